@@ -1,0 +1,240 @@
+#include "core/CPU.h"
+
+#include "charsets/IBMChars.h"
+#include "core/Instructions.h"
+#include "core/Messages.h"
+#include "core/OpCodes.h"
+#include "core/Storage.h"
+#include "core/Trace.h"
+
+TCPUThread* CPUThread = nullptr;
+
+namespace {
+// Processor thread only.
+std::string PendingTrace;
+std::string BranchSuffixText;
+
+constexpr unsigned RefreshInterval = 200;
+
+uint16_t IndexRegister(uint8_t zone) {
+  switch (zone) {
+  case 0x10: return static_cast<uint16_t>(CoreGetAddress(89));
+  case 0x20: return static_cast<uint16_t>(CoreGetAddress(94));
+  case 0x30: return static_cast<uint16_t>(CoreGetAddress(99));
+  default: return 0;
+  }
+}
+
+[[noreturn]] void BadAddressCharacter(uint8_t code) {
+  RaiseProcessCheck("Bad Address character: $" + HexByte(code) + " used at ", InstrAddr);
+}
+
+// Op codes whose 4-character form keeps BAR: LCA, MCW, SAR, SBR.
+bool KeepsBAR(uint8_t op) { return op == 35 || op == 36 || op == 40 || op == 56; }
+} // namespace
+
+uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
+  if (which == TAddressKind::A && h == 28) { // %: a unit address
+    IOAddress = true;
+    IOUnitType = t;
+    IOUnitNumber = u;
+    return 0;
+  }
+  uint8_t digitsT = t & 0x0F;
+  int32_t H = HundredsValue[h], T = TensValue[digitsT], U = UnitsValue[u];
+  if (H < 0) BadAddressCharacter(h);
+  if (T < 0) BadAddressCharacter(digitsT);
+  if (U < 0) BadAddressCharacter(u);
+  uint16_t X = IndexRegister(t & 0x30);
+  return static_cast<uint16_t>(H + X + T + U);
+}
+
+void Fetch() {
+  unsigned ad = IAR;
+  InstrAddr = static_cast<uint16_t>(ad);
+  InstrLength = 0;
+  IOAddress = false;
+  uint8_t op = 0, h = 0, t = 0;
+  unsigned i = 0;
+  unsigned next = ad; // where IAR stands: past the last position read
+  try {
+    for (;; ++i, ++ad) {
+      TCoreChar c = CoreReadWM(ad);
+      next = ad + 1;
+      if (i == 0) {
+        if (!c.WM) RaiseProcessCheck("Missing WordMark at ", static_cast<uint16_t>(ad));
+        op = c.CH;
+        OpCode = op;
+        // SAR stores the A register: the fetch hands the previous AAR to BAR, which its
+        // 4-character form then keeps.
+        if (op == 40) BAR = AAR.Get();
+        continue;
+      }
+      if (i == 3 || i == 6) {
+        if (c.WM) RaiseProcessCheck("Unexpected WordMark at ", static_cast<uint16_t>(ad));
+      } else if (c.WM) {
+        break;
+      }
+      switch (i) {
+      case 1:
+        h = c.CH;
+        DChar = c.CH;
+        break;
+      case 2: t = c.CH; break;
+      case 3: {
+        uint16_t a = ComposeAddress(TAddressKind::A, h, t, c.CH);
+        AAR = a;
+        if (!KeepsBAR(op)) BAR = ComposeAddress(TAddressKind::A, h, t, c.CH);
+        break;
+      }
+      case 4:
+        if (op == 50 && c.CH == 0) goto done; // B 500 followed by a blank: length 4
+        h = c.CH;
+        DChar = c.CH;
+        break;
+      case 5: t = c.CH; break;
+      case 6: BAR = ComposeAddress(TAddressKind::B, h, t, c.CH); break;
+      default:
+        if (op == 17 || op == 27) goto done; // CS and SW end at 7 whatever follows
+        DChar = c.CH;
+        break;
+      }
+    }
+  } catch (...) {
+    IAR = static_cast<uint16_t>(next);
+    throw;
+  }
+done:
+  InstrLength = static_cast<uint8_t>(i < 8 ? i : 8);
+  IAR = static_cast<uint16_t>(ad);
+}
+
+void TraceText(const std::string& text) {
+  if (TraceInstructions) PendingTrace += text;
+}
+
+void TraceFlush() {
+  if (!TraceInstructions || PendingTrace.empty()) return;
+  SendTraceLine(PendingTrace);
+  PendingTrace.clear();
+}
+
+const std::string& BranchSuffix(unsigned length) {
+  if (InstrLength == length) BranchSuffixText = " and Branch to " + FormatAddress(AAR);
+  else BranchSuffixText.clear();
+  return BranchSuffixText;
+}
+
+void ClearPendingTrace() {
+  PendingTrace.clear();
+  BranchSuffixText.clear();
+}
+
+void TraceDecode() {
+  std::string line = "I" + FormatAddress(InstrAddr) + " " + BcdToAscii(OpCode) + " " +
+                     char('0' + InstrLength) + " ";
+  TraceText(line);
+  if (IOAddress) TraceUnitAddress();
+  else OpCodeTable[OpCode].Trace();
+  TraceFlush();
+}
+
+void ExecuteInstruction() {
+  if (IOAddress) ExecUnitAddress();
+  else OpCodeTable[OpCode].Execute();
+  if (TraceRegisters) {
+    TraceFlush();
+    TraceText("R          AAReg=" + FormatAddress(AAR) + "  BAReg=" + FormatAddress(BAR) +
+              "  IAReg=" + FormatAddress(IAR));
+  }
+  TraceFlush();
+}
+
+namespace {
+void StopAt(const char* message) {
+  StopMessage = message;
+  State = StopCondition;
+  SetInstructionTrace(true);
+}
+} // namespace
+
+void RunLoop() {
+  if (IAR == 0) IAR = 1;
+  unsigned count = 0;
+  while (State == Running) {
+    if (ResumeFlag) {
+      // The instruction fetched before the stop is executed now.
+      ResumeFlag = false;
+    } else {
+      Fetch();
+      if (InstrAddr == AddressStop) StopAt("Address Stop at");
+      if (OpCode == OpcodeStop) StopAt("Opcode Stop at");
+      if (TraceInstructions) TraceDecode();
+      if (State != Running) break;
+    }
+    ExecuteInstruction();
+    if (!Turbo && ++count % RefreshInterval == 0)
+      PostMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
+  }
+  if (State == SingleStep) {
+    // A core-read or core-write stop hit during the last instruction: show the next one.
+    SetInstructionTrace(true);
+    Fetch();
+    TraceDecode();
+  }
+}
+
+void StepOnce() {
+  if (IAR == 0) IAR = 1;
+  else ExecuteInstruction();
+  Fetch();
+  TraceDecode();
+}
+
+TCPUThread::~TCPUThread() { Stop(); }
+
+void TCPUThread::Execute() {
+  TraceThreadLine("CPU Begin");
+  while (!Terminated()) {
+    try {
+      switch (State) {
+      case Running: RunLoop(); break;
+      case SingleStep: StepOnce(); break;
+      default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
+      }
+    } catch (const E1401Exception& e) {
+      TraceFlush();
+      if (dynamic_cast<const EProcessCheck*>(&e) != nullptr) State = MachineCheck;
+      StopMessage = e.Message() + std::to_string(e.Address);
+    } catch (const std::exception& e) {
+      // Not a machine failure but a fault of ours (out of memory, say): stop the machine rather
+      // than end the program, and say so.
+      TraceFlush();
+      State = MachineCheck;
+      StopMessage = std::string("Internal error: ") + e.what();
+      TraceErrorLine(StopMessage);
+    }
+    PostMessage(ConsoleWindow.load(), WM_CPUSUSPENDED, 0, 0);
+    TraceThreadLine("CPU Suspend IAReg=" + std::to_string(IAR) + " State=" + StateText(State));
+    if (!WaitForWake()) break;
+    TraceThreadLine("CPU Resume");
+  }
+}
+
+void CreateCPUThread() {
+  if (CPUThread == nullptr) CPUThread = new TCPUThread();
+}
+
+void WakeCPUThread() {
+  if (CPUThread != nullptr) CPUThread->Resume();
+}
+
+void DestroyCPUThread() {
+  if (CPUThread == nullptr) return;
+  uint8_t state = State;
+  if (state == Running || state == SingleStep) State = OperatorHalt;
+  CPUThread->Stop();
+  delete CPUThread;
+  CPUThread = nullptr;
+  ClearPendingTrace();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The processor and its thread.
+//
+// Instruction cycle. Fetch reads the instruction at IAR left to right up to the next word mark and
+// decodes it into the registers: op code (must carry a word mark), A-address (positions 1-3),
+// B-address (4-6) and d-character (the last position, for lengths 2, 5 and 8). Valid lengths are
+// 1, 2, 4, 5, 7 and 8; shorter instructions leave the address registers as the previous
+// instruction left them, so an instruction can chain on the last one's registers. After a fetch
+// IAR addresses the next op code. ExecuteInstruction runs the op code's routine from the op-code
+// table, or the unit-address routine when the A-address is a unit address (%xx).
+//
+// Bursts. The thread runs one burst each time the console wakes it: State Running runs until
+// State changes (halt, stop, machine check, operator Stop); SingleStep executes the pending
+// instruction and fetches the next. After a stop one instruction is fetched but not executed
+// (the pending instruction): Step or Resume executes it, Start in Run mode fetches afresh.
+// At the end of a burst the thread posts WM_CPUSUSPENDED and waits to be woken.
+//
+// Threads: Fetch, ExecuteInstruction, RunLoop, StepOnce and the trace text run on the processor
+// thread (or a test's thread standing in for it); Start/Resume/Stop are for the console.
+#include "core/Registers.h"
+#include "platform/Thread.h"
+
+#include <cstdint>
+#include <string>
+
+class TCPUThread : public TThread {
+public:
+  ~TCPUThread() override;
+
+protected:
+  void Execute() override;
+};
+
+// Created suspended before any window exists; destroyed at program end.
+extern TCPUThread* CPUThread;
+void CreateCPUThread();
+// Stops the thread without waiting for a running program: it ends its burst and the thread ends.
+// Window thread; call ShutdownMessages first, so the thread cannot stay blocked in a send.
+void DestroyCPUThread();
+// Console and tests: wake the processor thread for the burst State names.
+void WakeCPUThread();
+
+enum class TAddressKind { A, B };
+uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
+
+void Fetch();
+void TraceDecode();
+void ExecuteInstruction();
+void RunLoop();
+void StepOnce();
+
+// The pending trace line. TraceText appends only while TraceInstructions is on; TraceFlush sends
+// the pending line (if any) and empties it.
+void TraceText(const std::string& text);
+void TraceFlush();
+// " and Branch to " + AAR when InstrLength is length, else empty.
+const std::string& BranchSuffix(unsigned length);
+// Processor thread: forget the pending trace line (reset, shutdown).
+void ClearPendingTrace();
+
+// A branch taken: BAR := IAR (the next sequential instruction, for SBR), IAR := AAR.
+inline void TakeBranch() {
+  BAR = IAR;
+  IAR = AAR;
+}

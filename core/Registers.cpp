@@ -1,0 +1,91 @@
+#include "core/Registers.h"
+
+#include "core/Exceptions.h"
+#include "core/Messages.h"
+
+TRelaxed<uint8_t> State{InitialEmpty};
+TRelaxed<bool> ResumeFlag{false};
+
+TRelaxed<uint16_t> InstrAddr;
+TRelaxed<uint8_t> InstrLength;
+TRelaxed<uint16_t> IAR;
+TRelaxed<uint16_t> AAR;
+TRelaxed<uint16_t> BAR;
+TRelaxed<uint8_t> OpCode;
+TRelaxed<uint8_t> DChar;
+
+TRelaxed<bool> EqualInd;
+TRelaxed<bool> LowInd;
+TRelaxed<bool> OverflowInd;
+TRelaxed<bool> IOAddress;
+TRelaxed<uint8_t> IOUnitType;
+TRelaxed<uint8_t> IOUnitNumber;
+
+TRelaxed<bool> SenseSwitch[7];
+TRelaxed<bool> EndOfReelInd;
+TRelaxed<bool> TapeErrorInd;
+TRelaxed<uint16_t> ChrsTransferred;
+TRelaxed<uint16_t> PrinterLineCount;
+
+TRelaxed<uint16_t> AddressStop;
+TRelaxed<uint8_t> OpcodeStop;
+TRelaxed<bool> Turbo;
+
+TSharedText StopMessage;
+
+std::atomic<HWND> ConsoleWindow{nullptr};
+std::atomic<HWND> TraceWindow{nullptr};
+std::atomic<HWND> ReaderWindow{nullptr};
+std::atomic<HWND> PrinterWindow{nullptr};
+std::atomic<HWND> TapeWindow{nullptr};
+std::atomic<HWND> ScriptDisplayWindow{nullptr};
+
+TSharedText& TSharedText::operator=(const std::string& text) {
+  std::lock_guard guard(Lock);
+  Text = text;
+  return *this;
+}
+
+TSharedText::operator std::string() const {
+  std::lock_guard guard(Lock);
+  return Text;
+}
+
+std::string StateText(unsigned state) {
+  static const char* const Texts[] = {"Initial state - Reader empty",
+                                      "Initial state - Card loaded",
+                                      "Initial state - Tape record loaded",
+                                      "Program Halt",
+                                      "Halted by Operator",
+                                      "Halted by Stop Condition",
+                                      "Running",
+                                      "Running - Single Step",
+                                      "Machine Check"};
+  return state < std::size(Texts) ? Texts[state] : "???";
+}
+
+void ResetProcessorState() {
+  InstrAddr = 0;
+  InstrLength = 0;
+  IAR = 0;
+  AAR = 0;
+  BAR = 0;
+  OpCode = 0;
+  DChar = 0;
+  EqualInd = false;
+  LowInd = false;
+  OverflowInd = false;
+  IOAddress = false;
+  IOUnitType = 0;
+  IOUnitNumber = 0;
+  State = InitialEmpty;
+  StopMessage = "";
+}
+
+void RaiseProcessCheck(const std::string& message, uint16_t address) {
+  throw EProcessCheck(message, address);
+}
+
+void RaiseIOCheck(const std::string& message, uint16_t address) {
+  throw EIOCheck(message, address);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The machine registers, indicators, console stops and the processor state. Process-wide and
+// shared without a lock: the processor thread writes them while it runs; device windows touch
+// them only while handling a request the processor is blocked on; the console reads them for its
+// display and writes the stops and switches. Every one is a relaxed atomic (see TRelaxed).
+#include "platform/Relaxed.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Processor states.
+enum TCPUState : uint8_t {
+  InitialEmpty = 0,
+  InitialCard = 1,
+  InitialTape = 2,
+  ProgramHalt = 3,
+  OperatorHalt = 4,
+  StopCondition = 5,
+  Running = 6,
+  SingleStep = 7,
+  MachineCheck = 8
+};
+
+std::string StateText(unsigned state);
+
+// Written by the processor thread, the console (Start, Stop), device windows and Load actions;
+// the run loop reads it before every instruction.
+extern TRelaxed<uint8_t> State;
+// Set by the console's Resume: execute the pending instruction before fetching the next.
+extern TRelaxed<bool> ResumeFlag;
+
+extern TRelaxed<uint16_t> InstrAddr; // op code address of the instruction last fetched
+extern TRelaxed<uint8_t> InstrLength;
+extern TRelaxed<uint16_t> IAR;
+extern TRelaxed<uint16_t> AAR;
+extern TRelaxed<uint16_t> BAR;
+extern TRelaxed<uint8_t> OpCode;
+extern TRelaxed<uint8_t> DChar;
+
+extern TRelaxed<bool> EqualInd;
+extern TRelaxed<bool> LowInd;
+extern TRelaxed<bool> OverflowInd;
+extern TRelaxed<bool> IOAddress; // the A-address of the instruction is a unit address
+extern TRelaxed<uint8_t> IOUnitType;
+extern TRelaxed<uint8_t> IOUnitNumber;
+
+extern TRelaxed<bool> SenseSwitch[7]; // A..G
+extern TRelaxed<bool> EndOfReelInd;
+extern TRelaxed<bool> TapeErrorInd;
+extern TRelaxed<uint16_t> ChrsTransferred;
+extern TRelaxed<uint16_t> PrinterLineCount;
+
+extern TRelaxed<uint16_t> AddressStop; // 0 is off
+extern TRelaxed<uint8_t> OpcodeStop;
+extern TRelaxed<bool> Turbo;
+
+// A text several threads set and read; guarded by a lock, as a string cannot be atomic.
+class TSharedText {
+public:
+  TSharedText& operator=(const std::string& text);
+  operator std::string() const;
+  std::string Get() const { return *this; }
+
+private:
+  mutable std::mutex Lock;
+  std::string Text;
+};
+
+// The reason of the last stop, shown by the console.
+extern TSharedText StopMessage;
+
+// Console Reset: clear the registers and indicators, State := InitialEmpty, empty StopMessage.
+void ResetProcessorState();

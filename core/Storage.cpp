@@ -1,0 +1,90 @@
+#include "core/Storage.h"
+
+#include "charsets/IBMChars.h"
+
+
+std::atomic<uint16_t> Core[MaxCoreSize];
+
+TRelaxed<uint16_t> CoreSize{8000};
+TRelaxed<bool> CoreInitCheck{false};
+TRelaxed<uint16_t> CoreReadStop{0};
+TRelaxed<uint16_t> CoreWriteStop{0};
+TRelaxed<uint8_t> WriteValueStop{0};
+
+void CoreClear() {
+  unsigned size = CoreSize;
+  for (unsigned AD = 0; AD < size; ++AD) Core[AD].store(CellChanged, std::memory_order_relaxed);
+}
+
+void CoreInvalidAddress(unsigned AD) {
+  RaiseProcessCheck("Invalid Address: " + std::to_string(AD) + " used by ", InstrAddr);
+}
+
+void CoreUninitialized(unsigned AD) {
+  RaiseProcessCheck("Read from Uninitialized Core at: ", static_cast<uint16_t>(AD));
+}
+
+void CoreInvalidValue(unsigned CH) {
+  RaiseProcessCheck("Store of invalid char. value: $" + HexByte(CH) + " by ", InstrAddr);
+}
+
+void CoreReadStopHit(unsigned AD) {
+  StopMessage = "Storage at " + FormatAddress(AD) + " accessed";
+  State = SingleStep;
+}
+
+void CoreWriteStopHit(unsigned AD, uint8_t CH) {
+  if (WriteValueStop != 0 && CH != WriteValueStop) return;
+  StopMessage = "Storage at " + FormatAddress(AD) + " altered to $" + HexByte(CH) + " by ";
+  State = SingleStep;
+}
+
+void CoreWriteWMStopHit(unsigned AD) {
+  if (WriteValueStop != 0) return;
+  StopMessage = "Storage at " + FormatAddress(AD) + " WordMark altered by ";
+  State = SingleStep;
+}
+
+unsigned CoreGetAddress(unsigned AD) {
+  uint8_t h = CoreRead(static_cast<uint16_t>(AD - 2));
+  uint8_t t = CoreRead(static_cast<uint16_t>(AD - 1));
+  uint8_t u = CoreRead(AD);
+  int32_t H = HundredsValue[h], T = TensValue[t], U = UnitsValue[u];
+  if (H < 0 || T < 0 || U < 0)
+    RaiseProcessCheck(std::string("Bad address (") + BcdToAscii(h) + BcdToAscii(t) + BcdToAscii(u) +
+                          ") read from " + std::to_string(AD) + " by ",
+                      InstrAddr);
+  return static_cast<unsigned>(H + T + U);
+}
+
+void CorePutAddress(unsigned AD, unsigned value) {
+  if (value >= 16000) value -= 16000;
+  unsigned zoneU = value / 4000;
+  unsigned zoneH = (value % 4000) / 1000;
+  unsigned low = value % 1000;
+  auto digit = [](unsigned d) { return static_cast<unsigned>(AsciiToBcdOf(char('0' + d))); };
+  CoreWrite(static_cast<uint16_t>(AD - 2), digit(low / 100) + zoneH * 16);
+  CoreWrite(static_cast<uint16_t>(AD - 1), digit(low / 10 % 10));
+  CoreWrite(AD, digit(low % 10) + zoneU * 16);
+}
+
+std::string CoreFieldText(unsigned AD, unsigned N) {
+  std::string text;
+  for (unsigned i = 0; i < N; ++i) {
+    text.insert(text.begin(), BcdToAscii(CoreReadWM(AD).CH));
+    if (AD == 1) break;
+    --AD;
+  }
+  return text;
+}
+
+std::string CoreWordText(unsigned AD) {
+  std::string text;
+  for (;;) {
+    TCoreChar c = CoreReadWM(AD);
+    text.insert(text.begin(), BcdToAscii(c.CH));
+    if (c.WM || AD == 1) break;
+    --AD;
+  }
+  return text;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// Core storage: up to 16000 positions, each a 16-bit cell.
+//
+//   bits 0-5  character code (B A 8 4 2 1)
+//   bit  7    word mark
+//   bit  8    Changed: stored into since the core display last painted the position
+//   bit  9    Written: stored into since storage was last cleared
+//
+// Every reader and writer goes through the operations below, so address validation, the check for
+// reads of never-written positions (CoreInitCheck) and the console's core-read and core-write
+// stops apply alike to the processor, the devices, the scripts and the display.
+//
+// Addresses in storage are three characters: the hundreds character's zone counts thousands
+// (A 1000, B 2000, AB 3000), the units character's zone counts four-thousands (A 4000, B 8000,
+// AB 12000), and a zone on the tens character selects an index register (see ComposeAddress).
+//
+// Threads: no lock. Each store is one 16-bit atomic write; the core display clears Changed with an
+// atomic bit clear so that a store made at the same moment is never undone.
+#include "core/Exceptions.h"
+#include "core/Registers.h"
+#include "platform/Relaxed.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+constexpr unsigned MaxCoreSize = 16000;
+
+constexpr uint16_t CellCode = 0x003F;
+constexpr uint16_t CellWM = 0x0080;
+constexpr uint16_t CellChanged = 0x0100;
+constexpr uint16_t CellWritten = 0x0200;
+
+extern std::atomic<uint16_t> Core[MaxCoreSize];
+
+extern TRelaxed<uint16_t> CoreSize; // 1400, 2000, 4000, 8000, 12000 or 16000
+extern TRelaxed<bool> CoreInitCheck;
+extern TRelaxed<uint16_t> CoreReadStop;
+extern TRelaxed<uint16_t> CoreWriteStop;
+extern TRelaxed<uint8_t> WriteValueStop; // 0 means any value
+
+// A word mark and a character code; the shape of the tape drive's core read and write events.
+struct TCoreChar {
+  bool WM;
+  uint8_t CH;
+};
+
+// The slow paths: failures and watch stops. Out of line to keep the fast paths small.
+[[noreturn]] void CoreInvalidAddress(unsigned AD);
+[[noreturn]] void CoreUninitialized(unsigned AD);
+[[noreturn]] void CoreInvalidValue(unsigned CH);
+void CoreReadStopHit(unsigned AD);
+void CoreWriteStopHit(unsigned AD, uint8_t CH);
+void CoreWriteWMStopHit(unsigned AD);
+
+inline uint16_t CoreCellRelaxed(unsigned AD) { return Core[AD].load(std::memory_order_relaxed); }
+
+void CoreClear();
+
+inline void CoreCheckAddress(unsigned AD) {
+  // One compare: AD = 0 wraps to the largest value.
+  if (AD - 1u >= static_cast<unsigned>(CoreSize) - 1u) CoreInvalidAddress(AD);
+}
+
+inline uint16_t CoreReadCell(unsigned AD) {
+  CoreCheckAddress(AD);
+  uint16_t cell = CoreCellRelaxed(AD);
+  if ((cell & CellWritten) == 0 && CoreInitCheck) CoreUninitialized(AD);
+  if (AD == CoreReadStop) CoreReadStopHit(AD);
+  return cell;
+}
+
+inline uint8_t CoreRead(unsigned AD) { return CoreReadCell(AD) & CellCode; }
+
+inline TCoreChar CoreReadWM(unsigned AD) {
+  uint16_t cell = CoreReadCell(AD);
+  return {(cell & CellWM) != 0, static_cast<uint8_t>(cell & CellCode)};
+}
+
+inline void CoreWrite(unsigned AD, unsigned CH) {
+  CoreCheckAddress(AD);
+  if (CH >= 64) CoreInvalidValue(CH);
+  uint16_t old = CoreCellRelaxed(AD);
+  Core[AD].store(static_cast<uint16_t>((old & CellWM) | CellChanged | CellWritten | CH),
+                 std::memory_order_relaxed);
+  if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH));
+}
+
+inline void CoreWriteWM(unsigned AD, bool WM) {
+  CoreCheckAddress(AD);
+  uint16_t old = CoreCellRelaxed(AD);
+  Core[AD].store(static_cast<uint16_t>((old & ~CellWM) | (WM ? CellWM : 0) | CellChanged |
+                                       CellWritten),
+                 std::memory_order_relaxed);
+  if (AD == CoreWriteStop) CoreWriteWMStopHit(AD);
+}
+
+inline void CoreWriteBoth(unsigned AD, bool WM, unsigned CH) {
+  CoreCheckAddress(AD);
+  Core[AD].store(static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten |
+                                       (WM ? CellWM : 0)),
+                 std::memory_order_relaxed);
+  if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH & CellCode));
+}
+
+// Clears Changed and returns the cell as it was; core display only.
+inline uint16_t CoreTakeChanged(unsigned AD) {
+  return Core[AD].fetch_and(static_cast<uint16_t>(~CellChanged), std::memory_order_relaxed);
+}
+
+namespace detail {
+// Digit value of an address character's digit bits: blank and zero give 0, 11-15 are invalid.
+constexpr int DigitValue(unsigned d) { return d == 0 || d == 10 ? 0 : d <= 9 ? int(d) : -1; }
+
+template <class F> constexpr std::array<int32_t, 64> MakeAddressTable(F f) {
+  std::array<int32_t, 64> table{};
+  for (unsigned code = 0; code < 64; ++code) {
+    int dv = DigitValue(code & 0x0F);
+    table[code] = dv < 0 ? -1 : f(code >> 4, dv);
+  }
+  return table;
+}
+} // namespace detail
+
+// The value of one address character in each position, or -1 where the character is invalid.
+inline constexpr std::array<int32_t, 64> HundredsValue =
+    detail::MakeAddressTable([](unsigned z, int dv) { return int(100 * dv + 1000 * z); });
+inline constexpr std::array<int32_t, 64> TensValue =
+    detail::MakeAddressTable([](unsigned z, int dv) { return z == 0 ? 10 * dv : -1; });
+inline constexpr std::array<int32_t, 64> UnitsValue =
+    detail::MakeAddressTable([](unsigned z, int dv) { return int(dv + 4000 * z); });
+
+// Decodes the address field AD-2, AD-1, AD.
+unsigned CoreGetAddress(unsigned AD);
+// Encodes value (reduced by 16000 once when 16000 or more) into AD-2, AD-1, AD.
+void CorePutAddress(unsigned AD, unsigned value);
+
+// Host text of N positions ending at AD, leftmost first; stops early after address 1.
+std::string CoreFieldText(unsigned AD, unsigned N);
+// Host text from AD back to its word mark (included), or back to address 1.
+std::string CoreWordText(unsigned AD);
