@@ -70,6 +70,8 @@ protected:
     TraceRegisters = false;
     TraceThreads = false;
     TraceScripts = false;
+    Trace.Lines.clear();
+    Devices.Requests.clear();
     TraceWindow = &Trace;
     ReaderWindow = &Devices;
     PrinterWindow = &Devices;

@@ -1,0 +1,176 @@
+#include "support/MachineFixture.h"
+
+using FetchTest = MachineTest;
+
+namespace {
+struct FetchCase {
+  const char* name;
+  std::string text; // instruction at 1000, followed by a word-marked character unless it ends itself
+  unsigned length;
+  unsigned aar, bar; // registers preset to 111 and 222 before the fetch
+  char dchar;        // 0: not checked
+  unsigned iar;
+};
+} // namespace
+
+TEST_F(FetchTest, DecodesEveryLengthAndChainsShortForms) {
+  const FetchCase cases[] = {
+      {"MCW 7", "^M" + Addr(100) + Addr(200) + "^.", 7, 100, 200, 0, 1007},
+      {"MCW 4 keeps BAR", "^M" + Addr(100) + "^.", 4, 100, 222, 0, 1004},
+      {"LCA 4 keeps BAR", "^L" + Addr(100) + "^.", 4, 100, 222, 0, 1004},
+      {"SBR 4 keeps BAR", "^H" + Addr(100) + "^.", 4, 100, 222, 0, 1004},
+      {"A 4 sets both", "^A" + Addr(100) + "^.", 4, 100, 100, 0, 1004},
+      {"length 1 chains", "^A^.", 1, 111, 222, 0, 1001},
+      {"length 2 chains", "^Wo^.", 2, 111, 222, 'o', 1002},
+      {"length 5 d-char", "^B" + Addr(500) + "S^.", 5, 500, 500, 'S', 1005},
+      {"B and blank is 4", "^B" + Addr(500) + " ^.", 4, 500, 500, 0, 1004},
+      {"length 8", "^B" + Addr(500) + Addr(300) + "X^.", 8, 500, 300, 'X', 1008},
+      {"ten characters", "^N" + Addr(1) + Addr(2) + "XYZ^.", 8, 1, 2, 'Z', 1010},
+      {"CS ends at 7", "^/" + Addr(200) + Addr(399) + "X", 7, 200, 399, 0, 1007},
+      {"SW ends at 7", "^," + Addr(200) + Addr(399) + "^X", 7, 200, 399, 0, 1007},
+      {"SAR takes AAR", "^Q" + Addr(300) + "^.", 4, 300, 111, 0, 1004},
+  };
+  for (const auto& c : cases) {
+    CoreClear();
+    Put(1000, c.text);
+    AAR = 111;
+    BAR = 222;
+    IAR = 1000;
+    Fetch();
+    EXPECT_EQ(InstrAddr.Get(), 1000) << c.name;
+    EXPECT_EQ(InstrLength.Get(), c.length) << c.name;
+    EXPECT_EQ(AAR.Get(), c.aar) << c.name;
+    EXPECT_EQ(BAR.Get(), c.bar) << c.name;
+    EXPECT_EQ(IAR.Get(), c.iar) << c.name;
+    if (c.dchar) {
+      EXPECT_EQ(DChar.Get(), AsciiToBcdOf(c.dchar)) << c.name;
+    }
+    EXPECT_FALSE(IOAddress.Get()) << c.name;
+  }
+}
+
+TEST_F(FetchTest, IndexRegistersAddByTensZone) {
+  Put(87, Addr(250));
+  Put(92, Addr(3000));
+  Put(97, Addr(12000));
+  for (auto [index, added] : {std::pair{1u, 250u}, {2u, 3000u}, {3u, 12000u}}) {
+    Put(1000, "^M" + Addr(100, index) + Addr(205, index) + "^.");
+    IAR = 1000;
+    Fetch();
+    EXPECT_EQ(AAR.Get(), 100 + added) << index;
+    EXPECT_EQ(BAR.Get(), 205 + added) << index;
+  }
+}
+
+TEST_F(FetchTest, IndexedAddressBeyondStorageFailsAtFirstUse) {
+  CoreSize = 4000;
+  Put(87, Addr(3900));
+  Put(1000, "^M" + Addr(200, 1) + "^.");
+  IAR = 1000;
+  Fetch();
+  EXPECT_EQ(AAR.Get(), 4100);
+  EXPECT_THROW(CoreRead(AAR), EProcessCheck);
+}
+
+TEST_F(FetchTest, UnitAddress) {
+  Put(1000, "^M%U1" + Addr(100) + "R^.");
+  AAR = 5;
+  IAR = 1000;
+  Fetch();
+  EXPECT_TRUE(IOAddress.Get());
+  EXPECT_EQ(IOUnitType.Get(), AsciiToBcdOf('U'));
+  EXPECT_EQ(IOUnitNumber.Get(), 1);
+  EXPECT_EQ(AAR.Get(), 0);
+  EXPECT_EQ(BAR.Get(), 100);
+  EXPECT_EQ(DChar.Get(), AsciiToBcdOf('R'));
+  EXPECT_EQ(InstrLength.Get(), 8);
+  // A % in the B-address is not special.
+  Put(1000, "^M" + Addr(100) + "%U1^.");
+  IAR = 1000;
+  try {
+    Fetch();
+    FAIL() << "no failure";
+  } catch (const EProcessCheck& e) {
+    EXPECT_STREQ(e.what(), "Bad Address character: $1C used at ");
+  }
+}
+
+TEST_F(FetchTest, Failures) {
+  struct Case {
+    std::string text;
+    std::string message;
+    unsigned address; // carried by the exception
+    unsigned iar;     // where IAR stands afterwards
+  } cases[] = {
+      {"M" + Addr(100) + "^.", "Missing WordMark at ", 1000, 1001},
+      {"^M10^0", "Unexpected WordMark at ", 1003, 1004},
+      {"^M" + Addr(100) + "20^0", "Unexpected WordMark at ", 1006, 1007},
+      {"^M#00^.", "Bad Address character: $0B used at ", 1000, 1004},
+      {"^M0/0^.", "Bad address (00#) read from 89 by ", 1000, 1004}, // tens zone: index 1
+      {"^M00#^.", "Bad Address character: $0B used at ", 1000, 1004},
+  };
+  // Index register 1 holds a bad character for the case that selects it.
+  for (const auto& c : cases) {
+    CoreClear();
+    Put(87, "00#");
+    Put(1000, c.text);
+    IAR = 1000;
+    try {
+      Fetch();
+      ADD_FAILURE() << c.text << ": no failure";
+    } catch (const EProcessCheck& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.text;
+      EXPECT_EQ(e.Address, c.address) << c.text;
+      EXPECT_EQ(IAR.Get(), c.iar) << c.text;
+    }
+  }
+}
+
+TEST_F(FetchTest, CSLengthSevenLeavesNextFetchWithoutWordMark) {
+  Put(1000, "^/" + Addr(200) + Addr(399) + "X");
+  IAR = 1000;
+  Fetch();
+  EXPECT_EQ(IAR.Get(), 1007);
+  try {
+    Fetch();
+    FAIL() << "no failure";
+  } catch (const EProcessCheck& e) {
+    EXPECT_EQ(e.Message(), "Missing WordMark at ");
+    EXPECT_EQ(e.Address, 1007);
+  }
+}
+
+TEST_F(FetchTest, InvalidOpcodeMessageAndTrace) {
+  TraceInstructions = true;
+  Put(1000, "^X^.");
+  IAR = 1000;
+  Fetch();
+  TraceDecode();
+  ASSERT_EQ(Trace.Lines.size(), 1u);
+  EXPECT_EQ(Trace.Lines[0], "I01000 X 1 Invalid Opcode: \"X\" ($17) at ");
+  try {
+    ExecuteInstruction();
+    FAIL() << "no failure";
+  } catch (const EProcessCheck& e) {
+    EXPECT_EQ(e.Message(), "Invalid Opcode: \"X\" ($17) at ");
+    EXPECT_EQ(e.Address, 1000);
+  }
+}
+
+TEST_F(FetchTest, RegisterTraceLineFollowsTheInstruction) {
+  TraceInstructions = true;
+  TraceRegisters = true;
+  Put(1000, "^8^.");
+  Step(1000);
+  ASSERT_EQ(Trace.Lines.size(), 2u);
+  EXPECT_EQ(Trace.Lines[0], "I01000 8 1 SRF Start Read Feed");
+  EXPECT_EQ(Trace.Lines[1], "R          AAReg=00000  BAReg=00000  IAReg=01001");
+}
+
+TEST_F(FetchTest, NothingIsTracedWhileInstructionsIsOff) {
+  TraceRegisters = true;
+  TraceDetails = true;
+  Put(1000, "^8^.");
+  Step(1000);
+  EXPECT_TRUE(Trace.Lines.empty());
+}
