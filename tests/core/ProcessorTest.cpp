@@ -1,0 +1,241 @@
+// The run loop, single steps, stops, Resume, and the processor thread driven from other threads.
+#include "support/MachineFixture.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+// Stands in for the console: counts the notices the processor posts.
+class TConsole : public TMessageTarget {
+public:
+  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM) override {
+    if (msg == WM_CPUSUSPENDED) ++Suspended;
+    if (msg == WM_CPUREFRESH) ++Refreshes;
+    return 0;
+  }
+  std::atomic<int> Suspended{0};
+  std::atomic<int> Refreshes{0};
+};
+
+// Runs the window thread's event loop until done() or a time limit; false on time-out.
+template <class F> bool PumpUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+class ProcessorTest : public MachineTest {
+protected:
+  void TearDown() override {
+    DestroyCPUThread();
+    ConsoleWindow = nullptr;
+    QCoreApplication::processEvents();
+    MachineTest::TearDown();
+  }
+
+  // Runs the loop on this thread, as the processor thread's burst would.
+  void RunBurst() {
+    State = Running;
+    RunLoop();
+  }
+
+  // Four R instructions at 1000-1003 (each sends one reader request) and a halt at 1004.
+  void PlaceReads() { Put(1000, "^1^1^1^1^.^."); }
+  size_t Reads() const { return Devices.Requests.size(); }
+};
+} // namespace
+
+TEST_F(ProcessorTest, StartAfterResetFetchesFromAddressOne) {
+  Put(1, "^.^.");
+  RunBurst();
+  EXPECT_EQ(State.Get(), ProgramHalt);
+  EXPECT_EQ(InstrAddr.Get(), 1);
+  EXPECT_EQ(StopMessage.Get(), "Program Halt at");
+}
+
+TEST_F(ProcessorTest, AddressStopLeavesTheInstructionPendingAndResumeExecutesItOnce) {
+  PlaceReads();
+  AddressStop = 1001;
+  IAR = 1000;
+  RunBurst();
+  EXPECT_EQ(State.Get(), StopCondition);
+  EXPECT_EQ(StopMessage.Get(), "Address Stop at");
+  EXPECT_EQ(InstrAddr.Get(), 1001);
+  EXPECT_EQ(Reads(), 1u);
+  EXPECT_TRUE(TraceInstructions.Get()); // the stop switches tracing on
+  TraceInstructions = false;
+
+  ResumeFlag = true;
+  RunBurst();
+  EXPECT_EQ(State.Get(), ProgramHalt);
+  EXPECT_EQ(Reads(), 4u);
+}
+
+TEST_F(ProcessorTest, StartInRunModeAfterAStopSkipsThePendingInstruction) {
+  PlaceReads();
+  AddressStop = 1001;
+  IAR = 1000;
+  RunBurst();
+  AddressStop = 0;
+  RunBurst();
+  EXPECT_EQ(State.Get(), ProgramHalt);
+  EXPECT_EQ(Reads(), 3u);
+}
+
+TEST_F(ProcessorTest, OpcodeStopWinsOverAddressStop) {
+  PlaceReads();
+  AddressStop = 1002;
+  OpcodeStop = 1; // R
+  IAR = 1000;
+  RunBurst();
+  EXPECT_EQ(StopMessage.Get(), "Opcode Stop at");
+  EXPECT_EQ(InstrAddr.Get(), 1000);
+  EXPECT_EQ(Reads(), 0u);
+}
+
+TEST_F(ProcessorTest, CoreWriteStopFinishesTheMoveAndFetchesTheNextInstruction) {
+  Put(500, "^ABCDE");
+  Put(600, "^VWXYZ");
+  Put(1000, "^M" + Addr(504) + Addr(604) + "^1^.");
+  CoreWriteStop = 602;
+  IAR = 1000;
+  RunBurst();
+  EXPECT_EQ(State.Get(), SingleStep);
+  EXPECT_EQ(StopMessage.Get(), "Storage at 00602 altered to $33 by ");
+  EXPECT_EQ(Text(600, 604), "^ABCDE"); // the whole move is done
+  EXPECT_EQ(InstrAddr.Get(), 1007);    // the next instruction is fetched, not executed
+  EXPECT_EQ(Reads(), 0u);
+  ASSERT_FALSE(Trace.Lines.empty());
+  EXPECT_EQ(Trace.Lines.back(), "I01007 1 1 R   Read Card");
+}
+
+TEST_F(ProcessorTest, StepExecutesThePendingInstructionAndFetchesTheNext) {
+  PlaceReads();
+  IAR = 0;
+  Put(1, "^B" + Addr(1000));
+  State = SingleStep;
+  StepOnce(); // IAR 0: fetch from 1 only
+  EXPECT_EQ(InstrAddr.Get(), 1);
+  EXPECT_EQ(Reads(), 0u);
+  StepOnce(); // the branch
+  EXPECT_EQ(InstrAddr.Get(), 1000);
+  StepOnce();
+  EXPECT_EQ(InstrAddr.Get(), 1001);
+  EXPECT_EQ(Reads(), 1u);
+  EXPECT_EQ(State.Get(), SingleStep);
+}
+
+TEST_F(ProcessorTest, MachineCheckInTheThreadBodyStopsWithMessageAndAddress) {
+  TConsole console;
+  ConsoleWindow = &console;
+  Put(1000, "^X^.");
+  IAR = 1000;
+  State = Running;
+  CreateCPUThread();
+  WakeCPUThread();
+  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  EXPECT_EQ(State.Get(), MachineCheck);
+  EXPECT_EQ(StopMessage.Get(), "Invalid Opcode: \"X\" ($17) at 1000");
+}
+
+TEST_F(ProcessorTest, WokenInAWrongStateIsAMachineCheck) {
+  TConsole console;
+  ConsoleWindow = &console;
+  InstrAddr = 77;
+  State = ProgramHalt;
+  CreateCPUThread();
+  WakeCPUThread();
+  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  EXPECT_EQ(State.Get(), MachineCheck);
+  EXPECT_EQ(StopMessage.Get(), "State is wrong: Program Halt77");
+}
+
+TEST_F(ProcessorTest, RefreshEveryTwoHundredInstructionsUnlessTurbo) {
+  TConsole console;
+  ConsoleWindow = &console;
+  for (unsigned ad = 1000; ad < 1450; ++ad) Put(ad, "^8"); // SRF does nothing
+  Put(1450, "^.^.");
+  IAR = 1000;
+  RunBurst();
+  EXPECT_TRUE(PumpUntil([&] { return console.Refreshes == 2; }));
+  Turbo = true;
+  IAR = 1000;
+  RunBurst();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(console.Refreshes, 2);
+}
+
+TEST_F(ProcessorTest, OperatorStopEndsARunningProgram) {
+  TConsole console;
+  ConsoleWindow = &console;
+  Put(1000, "^B" + Addr(1000) + "^."); // a tight loop
+  IAR = 1000;
+  State = Running;
+  CreateCPUThread();
+  WakeCPUThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(State.Get(), Running);
+  StopMessage = "Operator Halt at";
+  State = OperatorHalt;
+  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  EXPECT_EQ(State.Get(), OperatorHalt);
+  EXPECT_EQ(InstrAddr.Get(), 1000);
+}
+
+TEST_F(ProcessorTest, DestroyingTheThreadEndsARunningProgram) {
+  Put(1000, "^B" + Addr(1000) + "^.");
+  IAR = 1000;
+  State = Running;
+  CreateCPUThread();
+  WakeCPUThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  DestroyCPUThread(); // must not hang
+  EXPECT_EQ(CPUThread, nullptr);
+}
+
+// Start, step and resume from a thread that is not the window thread, many times in a row: every
+// wake-up must start a burst and every burst must end with one suspend notice.
+TEST_F(ProcessorTest, NoWakeUpIsLostUnderRepeatedStartsFromAnotherThread) {
+  TConsole console;
+  ConsoleWindow = &console;
+  Put(1000, "^1^.^."); // one read, then halt
+  CreateCPUThread();
+  constexpr int Rounds = 300;
+  std::atomic<bool> failed{false};
+  std::atomic<bool> finished{false};
+  std::thread controller([&] {
+    for (int round = 0; round < Rounds && !failed; ++round) {
+      int before = console.Suspended;
+      if (round % 3 == 2) {
+        // Step: execute the pending read and fetch the halt.
+        IAR = 1000;
+        Fetch();
+        State = SingleStep;
+      } else {
+        IAR = 1000;
+        State = Running;
+      }
+      WakeCPUThread();
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (console.Suspended == before)
+        if (std::chrono::steady_clock::now() > end) {
+          failed = true;
+          break;
+        }
+      std::this_thread::yield();
+    }
+    finished = true;
+  });
+  bool done = PumpUntil([&] { return finished.load(); }, std::chrono::seconds(60));
+  controller.join();
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(failed.load());
+  EXPECT_EQ(console.Suspended, Rounds);
+  EXPECT_EQ(Reads(), size_t(Rounds));
+}
