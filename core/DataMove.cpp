@@ -1,24 +1,263 @@
+// Data-move and word-mark instructions: MCW, LCA, MZ, MN, MCS, SW, CW, CS, MA and NOP. Fields are
+// processed from their units position leftwards, so AAR and BAR count down and are left where the
+// next instruction can chain on them.
+#include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/Instructions.h"
-#include "core/Exceptions.h"
+#include "core/Storage.h"
+#include "core/Trace.h"
 
-void ExecMCW() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceMCW() {}
-void ExecLCA() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceLCA() {}
-void ExecMZ() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceMZ() {}
-void ExecMN() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceMN() {}
-void ExecMCS() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceMCS() {}
-void ExecSW() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceSW() {}
-void ExecCW() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceCW() {}
-void ExecCS() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceCS() {}
-void ExecMA() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceMA() {}
-void ExecNOP() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceNOP() {}
+#include <string>
+
+namespace {
+constexpr uint8_t CodeZero = 10, CodeComma = 27, CodeMinus = 32;
+
+// Working copies of AAR and BAR for the character loops, stored back when the routine ends, also
+// when a storage check ends it early, so the registers show where it stopped.
+struct TAddressRegisters {
+  unsigned A = AAR;
+  unsigned B = BAR;
+  TAddressRegisters() = default;
+  TAddressRegisters(const TAddressRegisters&) = delete;
+  TAddressRegisters& operator=(const TAddressRegisters&) = delete;
+  ~TAddressRegisters() {
+    AAR = static_cast<uint16_t>(A);
+    BAR = static_cast<uint16_t>(B);
+  }
+};
+
+// Detail lines cost a string per character; decide once per instruction whether they are wanted.
+bool DetailsWanted() {
+  return TraceDetails && TraceInstructions;
+}
+
+void TraceMovedChar(unsigned from, uint8_t code, unsigned to, bool plusWM) {
+  std::string line = "D          => " + FormatAddress(from) + " \"" + BcdToAscii(code) + "\" to " +
+                     FormatAddress(to);
+  if (plusWM) line += " plus WM";
+  TraceText(line);
+  TraceFlush();
+}
+
+void TraceCharsMoved(unsigned count) {
+  if (DetailsWanted()) TraceText("D          Chars moved=" + std::to_string(count));
+}
+
+std::string FromTo(const char* text) {
+  return text + FormatAddress(AAR) + " to " + FormatAddress(BAR);
+}
+
+std::string AndB(const char* text) {
+  std::string line = text + FormatAddress(AAR);
+  if (InstrLength == 1 || InstrLength == 7) line += " and " + FormatAddress(BAR);
+  return line;
+}
+
+void SetOrClearWM(bool set) {
+  unsigned a = AAR;
+  CoreWriteWM(a, set);
+  AAR = static_cast<uint16_t>(a - 1);
+  if (InstrLength == 1 || InstrLength == 7) {
+    unsigned b = BAR;
+    CoreWriteWM(b, set);
+    BAR = static_cast<uint16_t>(b - 1);
+  } else {
+    BAR = AAR.Get();
+  }
+}
+
+unsigned ClearStart() {
+  return InstrLength == 1 || InstrLength == 7 ? BAR : AAR;
+}
+
+// The trace shows MA's operands before the instruction runs. Its reads must not fire the core-read
+// stop: the run loop would take the stop before execution and then fetch past this instruction,
+// which would never run. The execution's own reads fire the stop. A field that cannot be decoded is
+// left to CoreGetAddress, which raises the error the execution would raise.
+unsigned PeekAddress(unsigned AD) {
+  if (AD >= 3 && AD < CoreSize) {
+    uint16_t h = CoreCellRelaxed(AD - 2), t = CoreCellRelaxed(AD - 1), u = CoreCellRelaxed(AD);
+    bool written = (h & t & u & CellWritten) != 0;
+    int32_t H = HundredsValue[h & CellCode], T = TensValue[t & CellCode],
+            U = UnitsValue[u & CellCode];
+    if ((written || !CoreInitCheck) && H >= 0 && T >= 0 && U >= 0)
+      return static_cast<unsigned>(H + T + U);
+  }
+  return CoreGetAddress(AD);
+}
+
+unsigned AddAddresses(unsigned vb, unsigned va) {
+  unsigned sum = vb + va;
+  return sum >= 16000 ? sum - 16000 : sum;
+}
+} // namespace
+
+void ExecMCW() {
+  const bool details = DetailsWanted();
+  unsigned count = 0;
+  {
+    TAddressRegisters r;
+    bool stop;
+    do {
+      TCoreChar a = CoreReadWM(r.A);
+      bool bWM = CoreReadWM(r.B).WM;
+      if (details) TraceMovedChar(r.A, a.CH, r.B, false);
+      CoreWrite(r.B, a.CH);
+      --r.A;
+      --r.B;
+      ++count;
+      stop = a.WM || bWM;
+    } while (!stop && r.A != 0);
+  }
+  TraceCharsMoved(count);
+  if (AAR == 0) {
+    TraceFlush();
+    TraceText("I          *** Stopped at location 0 ***");
+  }
+}
+void TraceMCW() {
+  TraceText(FromTo("MCW Move chars from "));
+}
+
+void ExecLCA() {
+  const bool details = DetailsWanted();
+  unsigned count = 0;
+  {
+    TAddressRegisters r;
+    TCoreChar a;
+    do {
+      a = CoreReadWM(r.A);
+      if (details) TraceMovedChar(r.A, a.CH, r.B, a.WM);
+      CoreWriteBoth(r.B, a.WM, a.CH);
+      --r.A;
+      --r.B;
+      ++count;
+    } while (!a.WM);
+  }
+  TraceCharsMoved(count);
+}
+void TraceLCA() {
+  TraceText(FromTo("LCA Load chars from "));
+}
+
+void ExecMZ() {
+  unsigned aAd = AAR, bAd = BAR;
+  uint8_t a = CoreRead(aAd), b = CoreRead(bAd);
+  CoreWrite(bAd, (b & 0x0F) | (a & 0x30));
+  AAR = static_cast<uint16_t>(aAd - 1);
+  BAR = static_cast<uint16_t>(bAd - 1);
+}
+void TraceMZ() {
+  TraceText(FromTo("MZ  Move zone bits from "));
+}
+
+void ExecMN() {
+  unsigned aAd = AAR, bAd = BAR;
+  uint8_t a = CoreRead(aAd), b = CoreRead(bAd);
+  CoreWrite(bAd, (b & 0x30) | (a & 0x0F));
+  AAR = static_cast<uint16_t>(aAd - 1);
+  BAR = static_cast<uint16_t>(bAd - 1);
+}
+void TraceMN() {
+  TraceText(FromTo("MN  Move numeric bits from "));
+}
+
+void ExecMCS() {
+  unsigned count = 0;
+  {
+    TAddressRegisters r;
+    TCoreChar a;
+    do {
+      a = CoreReadWM(r.A);
+      // The units position loses its sign zone.
+      uint8_t c = count == 0 ? static_cast<uint8_t>(a.CH & 0x0F) : a.CH;
+      CoreWriteBoth(r.B, false, c);
+      --r.A;
+      --r.B;
+      ++count;
+    } while (!a.WM);
+
+    bool suppress = true;
+    for (unsigned i = 0; i < count; ++i) {
+      ++r.B;
+      uint8_t c = CoreReadWM(r.B).CH;
+      if (suppress && (c == CodeZero || c == CodeComma)) CoreWriteBoth(r.B, false, 0);
+      if (c >= 1 && c <= 9)
+        suppress = false;
+      else if (c != 0 && c != CodeZero && c != CodeComma && c != CodeMinus)
+        suppress = true;
+    }
+  }
+  TraceCharsMoved(count);
+}
+void TraceMCS() {
+  TraceText(FromTo("MCS Move Characters and Suppress Zeros from "));
+}
+
+void ExecSW() {
+  SetOrClearWM(true);
+}
+void TraceSW() {
+  TraceText(AndB("SW  Set WM at "));
+}
+
+void ExecCW() {
+  SetOrClearWM(false);
+}
+void TraceCW() {
+  TraceText(AndB("CW  Clear WM at "));
+}
+
+void ExecCS() {
+  unsigned start = ClearStart();
+  unsigned low = start / 100 * 100;
+  unsigned i = start;
+  do {
+    CoreWriteBoth(i, false, 0);
+    --i;
+  } while (i != 0 && i >= low);
+  BAR = static_cast<uint16_t>(i);
+  if (InstrLength == 7 && AAR != 0) {
+    BAR = AAR.Get();
+    IAR = AAR.Get();
+  }
+}
+void TraceCS() {
+  unsigned start = ClearStart();
+  std::string line = "CS  Clear Storage from " + FormatAddress(start) + " downto " +
+                     FormatAddress(start / 100 * 100);
+  if (InstrLength == 7) line += ", Branch to " + FormatAddress(AAR);
+  TraceText(line);
+}
+
+void ExecMA() {
+  unsigned aAd = AAR, bAd = BAR;
+  bool single = InstrLength == 4;
+  unsigned va = CoreGetAddress(aAd);
+  unsigned field = single ? aAd : bAd;
+  unsigned vb = single ? va : CoreGetAddress(bAd);
+  CorePutAddress(field, AddAddresses(vb, va));
+  AAR = static_cast<uint16_t>(aAd - 3);
+  BAR = static_cast<uint16_t>(single ? bAd - 1 : bAd - 3);
+}
+void TraceMA() {
+  unsigned aAd = AAR;
+  unsigned field = InstrLength == 4 ? aAd : BAR.Get();
+  unsigned va = PeekAddress(aAd);
+  unsigned vb = InstrLength == 4 ? va : PeekAddress(field);
+  unsigned sum = AddAddresses(vb, va);
+  std::string line = "MA  Modify Address at " + FormatAddress(field) + " with " +
+                     FormatAddress(aAd) + "          " + FormatAddress(vb) + "+" +
+                     FormatAddress(va) + "=>" + FormatAddress(sum);
+  if (vb + va >= 16000) line += "(wrap)";
+  TraceText(line);
+}
+
+void ExecNOP() {
+  int skipped = int(IAR) - int(InstrAddr) - 1;
+  if (skipped != 0 && DetailsWanted())
+    TraceText("D          " + std::to_string(skipped) + " extra chars skipped");
+}
+void TraceNOP() {
+  TraceText("NOP No Operation");
+}

@@ -1,6 +1,123 @@
+// MCE, move characters and edit: merges the data field at AAR into the edit word at BAR.
+//
+// The forward scan runs right to left over the edit word: blanks and zeros take the next data
+// character, & becomes a blank, anything else stays and the data character waits for the next
+// digit position. The first zero starts zero suppression and gets a temporary word mark that
+// bounds the suppression zone. The reverse scan then runs left to right from the high-order
+// position, blanking zeros and punctuation until a significant digit or that temporary mark.
+//
+// Its trace lines read the fields every time, tracing or not: the reads count for the
+// uninitialised-read check and the core-read stop like any others.
+#include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/Instructions.h"
-#include "core/Exceptions.h"
+#include "core/Storage.h"
 
-void ExecMCE() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceMCE() {}
+#include <string>
+
+namespace {
+constexpr uint8_t CodeBlank = 0, CodeZero = 10, CodeComma = 27, CodeMinus = 32, CodeAsterisk = 44,
+                  CodeAmpersand = 48;
+
+void Line(const std::string& text) {
+  TraceText(text);
+  TraceFlush();
+}
+
+std::string Flags(bool wm, bool suppress) {
+  std::string flags = "     ";
+  if (wm) flags[1] = 'W';
+  if (suppress) flags[3] = 'Z';
+  return flags;
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+struct TEditScan {
+  unsigned Bunits;
+  unsigned Length;
+  uint8_t A = 0, B = 0;
+  bool WB = false, Z = false;
+
+  std::string EditWord() const { return " B=" + Quoted(CoreFieldText(Bunits, Length)); }
+
+  void ForwardLine() const {
+    Line(" AR=" + FormatAddress(AAR) + " BR=" + FormatAddress(BAR) + " CA=" + BcdToAscii(A) +
+         "   CB=" + BcdToAscii(B) + Flags(WB, Z) + EditWord());
+  }
+
+  void ReverseLine() const {
+    Line(" BR=" + FormatAddress(BAR) + "   CB=" + BcdToAscii(B) + Flags(WB, Z) + EditWord());
+  }
+};
+} // namespace
+
+void ExecMCE() {
+  Line(" MCE");
+  Line(" A=" + Quoted(CoreWordText(AAR)));
+  std::string editWord = CoreWordText(BAR);
+  Line(" B=" + Quoted(editWord));
+  Line(" Fwd scan");
+
+  TEditScan s{BAR, static_cast<unsigned>(editWord.size())};
+  bool needA = true;
+  for (unsigned i = 0; !s.WB; ++i) {
+    if (needA) {
+      s.A = CoreReadWM(AAR).CH;
+      AAR = static_cast<uint16_t>(AAR - 1);
+      needA = false;
+    }
+    // The data field's sign zone plays no part.
+    if (i == 0) s.A &= 0x0F;
+    unsigned bAd = BAR;
+    TCoreChar b = CoreReadWM(bAd);
+    s.B = b.CH;
+    s.WB = b.WM;
+    s.ForwardLine();
+    if (s.B == CodeBlank || s.B == CodeZero) {
+      if (s.B == CodeZero && !s.Z) {
+        Line(" Suppress ON");
+        s.Z = true;
+        CoreWriteWM(bAd, true);
+      }
+      CoreWrite(bAd, s.A);
+      needA = true;
+    } else if (s.B == CodeAmpersand) {
+      CoreWrite(bAd, CodeBlank);
+    }
+    BAR = static_cast<uint16_t>(bAd - 1);
+  }
+
+  AAR = static_cast<uint16_t>(AAR + 1);
+  BAR = static_cast<uint16_t>(BAR + 1);
+  CoreWriteWM(BAR, false);
+  Line(" Rev scan");
+
+  do {
+    unsigned bAd = BAR;
+    TCoreChar b = CoreReadWM(bAd);
+    s.B = b.CH;
+    s.WB = b.WM;
+    s.ReverseLine();
+    if (s.B >= 1 && s.B <= 9) {
+      s.Z = false;
+      Line(" Suppress OFF");
+    }
+    if (s.Z && (s.B == CodeZero || s.B == CodeComma || s.B == CodeMinus || s.B == CodeAsterisk)) {
+      CoreWrite(bAd, CodeBlank);
+      Line(" >>Suppressed");
+    }
+    if (s.WB) CoreWriteWM(bAd, false);
+    BAR = static_cast<uint16_t>(bAd + 1);
+  } while (!s.WB && BAR <= s.Bunits);
+
+  s.ForwardLine();
+  Line(" End of MCE");
+}
+
+void TraceMCE() {
+  TraceText("MCE Move Characters and Edit from " + FormatAddress(AAR) + " to " +
+            FormatAddress(BAR));
+}
