@@ -64,8 +64,8 @@ void RunProgram(benchmark::State& state, unsigned perIteration) {
 // A ONE,COUNT; C LIMIT,COUNT; B LOOP unequal; H
 void AddCompareBranch(benchmark::State& state) {
   PlaceFields();
-  std::string program = "^A" + Addr(One) + Addr(Count) + "^C" + Addr(Limit) + Addr(Count) +
-                        "^B" + Addr(Loop) + "/" + "^.^.";
+  std::string program = "^A" + Addr(One) + Addr(Count) + "^C" + Addr(Limit) + Addr(Count) + "^B" +
+                        Addr(Loop) + "/" + "^.^.";
   Put(Loop, program);
   RunProgram(state, 3);
 }
@@ -74,9 +74,9 @@ void AddCompareBranch(benchmark::State& state) {
 // B LOOP unequal; H
 void MoveAndTestMix(benchmark::State& state) {
   PlaceFields();
-  std::string program = "^A" + Addr(One) + Addr(Count) + "^M" + Addr(Count) + Addr(Copy) +
-                        "^V" + Addr(Loop) + Addr(Copy) + "K" + "^C" + Addr(Limit) + Addr(Count) +
-                        "^B" + Addr(Loop) + "/" + "^.^.";
+  std::string program = "^A" + Addr(One) + Addr(Count) + "^M" + Addr(Count) + Addr(Copy) + "^V" +
+                        Addr(Loop) + Addr(Copy) + "K" + "^C" + Addr(Limit) + Addr(Count) + "^B" +
+                        Addr(Loop) + "/" + "^.^.";
   Put(Loop, program);
   RunProgram(state, 5);
 }

@@ -32,8 +32,12 @@ constexpr std::array<uint8_t, 256> BuildAsciiToBcd() {
 // bytes above 127) gives 0, the blank.
 inline constexpr std::array<uint8_t, 256> AsciiToBcd = detail::BuildAsciiToBcd();
 
-inline char BcdToAscii(uint8_t code) { return MapChars[code & 0x3F]; }
-inline uint8_t AsciiToBcdOf(char c) { return AsciiToBcd[static_cast<unsigned char>(c)]; }
+inline char BcdToAscii(uint8_t code) {
+  return MapChars[code & 0x3F];
+}
+inline uint8_t AsciiToBcdOf(char c) {
+  return AsciiToBcd[static_cast<unsigned char>(c)];
+}
 
 // Decimal, padded with zeros to at least five digits: 81 gives "00081".
 std::string FormatAddress(unsigned address);

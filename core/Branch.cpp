@@ -1,14 +1,202 @@
+// Branches, halt and the register stores. Fetch has already moved IAR to the next instruction, so
+// a taken branch saves it in BAR (TakeBranch), where a subroutine's SBR picks it up as its return
+// address.
+//
+// B decides by its length: 4 or 7 unconditional, 5 on the indicator named by its d-character,
+// 1 or 8 on the character at BAR equal to the d-character (the 1-character form chains on BAR).
+#include "charsets/IBMChars.h"
 #include "core/CPU.h"
-#include "core/Instructions.h"
+#include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
+#include "core/Instructions.h"
+#include "core/Messages.h"
+#include "core/Storage.h"
+#include "core/Trace.h"
 
-void ExecB() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceB() {}
-void ExecBWZ() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceBWZ() {}
-void ExecH() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceH() {}
-void ExecSAR() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceSAR() {}
-void ExecSBR() { RaiseProcessCheck("Unimplemented instruction at ", InstrAddr); }
-void TraceSBR() {}
+#include <string>
+
+namespace {
+// Indicator names of the branch on indicator, by d-character; null for a d-character that names
+// no indicator.
+const char* IndicatorName(uint8_t d) {
+  static const char* const Switches[7] = {"Switch A", "Switch B", "Switch C", "Switch D",
+                                          "Switch E", "Switch F", "Switch G"};
+  switch (d) {
+  case 9: return "Carriage Channel 9";
+  case 12: return "Carriage Channel 12";
+  case 17: return "Unequal";
+  case 18: return "Equal";
+  case 19: return "Low";
+  case 20: return "High";
+  case 25: return "Overflow";
+  case 34: return "End of Reel";
+  case 35: return "Tape Error";
+  case 39: return "Printer Busy";
+  case 41: return "Printer Carriage Busy";
+  default: return d >= 49 && d <= 55 ? Switches[d - 49] : nullptr;
+  }
+}
+
+[[noreturn]] void InvalidDChar(uint16_t address) {
+  RaiseProcessCheck(std::string("Invalid d-char: ") + BcdToAscii(DChar) + " at ", address);
+}
+
+// The carriage channel tests work on the printer's line count, which the printer reports first.
+unsigned ReportedLineCount() {
+  SendDeviceRequest(PrinterWindow.load(), PrinterLineCountRequest);
+  return PrinterLineCount;
+}
+
+bool IndicatorOn(uint8_t d) {
+  switch (d) {
+  case 9: return ReportedLineCount() % 50 == 0;
+  case 12: return ReportedLineCount() % 66 == 0;
+  case 17: return !EqualInd;
+  case 18: return EqualInd;
+  case 19: return LowInd;
+  case 20: return !LowInd && !EqualInd;
+  case 25: {
+    bool on = OverflowInd;
+    OverflowInd = false; // testing the overflow indicator turns it off
+    return on;
+  }
+  case 34: {
+    bool on = EndOfReelInd;
+    SendDeviceRequest(TapeWindow.load(), TapeIndicateOff, 1);
+    return on;
+  }
+  case 35: return TapeErrorInd;
+  default: return SenseSwitch[d - 49]; // 49-55: the sense switches A-G
+  }
+}
+
+// BWZ test names, by d-character; null for a d-character that names no test.
+const char* WordMarkZoneTestName(uint8_t d) {
+  switch (d) {
+  case 1: return "Word Mark";
+  case 2: return "No Zone";
+  case 3: return "No Zone or WM";
+  case 18: return "A-Zone";
+  case 19: return "A-Zone or WM";
+  case 34: return "B-Zone";
+  case 35: return "B-Zone or WM";
+  case 50: return "AB-Zone";
+  case 51: return "AB-Zone or WM";
+  default: return nullptr;
+  }
+}
+
+// A register store: the value into the three positions ending at AAR, which then names the field
+// to the left, so a chained store fills the next field.
+void StoreRegister(unsigned value) {
+  CorePutAddress(AAR, value);
+  AAR = static_cast<uint16_t>(AAR - 3);
+}
+} // namespace
+
+void ExecB() {
+  switch (InstrLength) {
+  case 4:
+  case 7: TakeBranch(); break;
+  case 1:
+  case 8: {
+    uint8_t c = CoreRead(BAR);
+    BAR = static_cast<uint16_t>(BAR - 1);
+    if (c == DChar) TakeBranch();
+    break;
+  }
+  case 5: {
+    uint8_t d = DChar;
+    if (IndicatorName(d) == nullptr) InvalidDChar(static_cast<uint16_t>(IAR - 1));
+    BAR = static_cast<uint16_t>(d * 100);
+    // 39 and 41 (printer busy) are never on.
+    if (d != 39 && d != 41 && IndicatorOn(d)) TakeBranch();
+    break;
+  }
+  default: RaiseProcessCheck("Invalid Branch instruction length at ", InstrAddr);
+  }
+}
+
+void TraceB() {
+  std::string condition;
+  switch (InstrLength) {
+  case 4: break;
+  case 7: condition = " (3 extra characters will be ignored)"; break;
+  case 5: {
+    const char* name = IndicatorName(DChar);
+    if (name == nullptr) {
+      TraceText(std::string("INVALID d-char: ") + BcdToAscii(DChar));
+      return;
+    }
+    condition = std::string("if Indicator On \"") + BcdToAscii(DChar) + "\" (" + name + ")";
+    break;
+  }
+  case 1:
+  case 8:
+    condition = "if Character Equal at " + FormatAddress(BAR) + " (\"" + BcdToAscii(CoreRead(BAR)) +
+                "\") to \"" + BcdToAscii(DChar) + "\"";
+    break;
+  default: TraceText("Invalid Branch instruction length"); return;
+  }
+  TraceText("B   Branch " + condition + " to " + FormatAddress(AAR));
+}
+
+void ExecBWZ() {
+  TCoreChar c = CoreReadWM(BAR);
+  BAR = static_cast<uint16_t>(BAR - 1);
+  uint8_t zone = c.CH & 0x30;
+  bool taken = false;
+  switch (DChar) {
+  case 1: taken = c.WM; break;
+  case 2: taken = zone == 0; break;
+  case 3: taken = c.WM || zone == 0; break;
+  case 18: taken = zone == 0x10; break;
+  case 19: taken = c.WM || zone == 0x10; break;
+  case 34: taken = zone == 0x20; break;
+  case 35: taken = c.WM || zone == 0x20; break;
+  case 50: taken = zone == 0x30; break;
+  case 51: taken = c.WM || zone == 0x30; break;
+  default:
+    InvalidDChar(static_cast<uint16_t>(InstrAddr + 7)); // the d-character of the 8-character form
+  }
+  if (taken) TakeBranch();
+}
+
+void TraceBWZ() {
+  TCoreChar c = CoreReadWM(BAR);
+  std::string marker = "(...)";
+  if (c.WM) marker[1] = 'W';
+  if (c.CH & 0x20) marker[2] = 'B';
+  if (c.CH & 0x10) marker[3] = 'A';
+  const char* test = WordMarkZoneTestName(DChar);
+  TraceText("BWZ Branch to " + FormatAddress(AAR) + " If WM/Z at " + FormatAddress(BAR) + marker +
+            " matches: " +
+            (test ? std::string(test) : std::string("Invalid d-char: ") + BcdToAscii(DChar)));
+}
+
+void ExecH() {
+  // With an address, Start continues there.
+  if (InstrLength == 4) TakeBranch();
+  StopMessage = "Program Halt at";
+  State = ProgramHalt;
+}
+void TraceH() {
+  TraceText(InstrLength == 4 ? "H   HALT Resume at " + FormatAddress(AAR)
+                             : std::string("H   HALT"));
+}
+
+// Fetch hands SAR the A register as the previous instruction left it, in BAR; from there the store
+// is SBR's.
+void ExecSAR() {
+  StoreRegister(BAR);
+}
+void TraceSAR() {
+  TraceText("SAR Store A-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));
+}
+
+void ExecSBR() {
+  StoreRegister(BAR);
+}
+void TraceSBR() {
+  TraceText("SBR Store B-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));
+}

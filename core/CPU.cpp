@@ -30,7 +30,9 @@ uint16_t IndexRegister(uint8_t zone) {
 }
 
 // Op codes whose 4-character form keeps BAR: LCA, MCW, SAR, SBR.
-bool KeepsBAR(uint8_t op) { return op == 35 || op == 36 || op == 40 || op == 56; }
+bool KeepsBAR(uint8_t op) {
+  return op == 35 || op == 36 || op == 40 || op == 56;
+}
 } // namespace
 
 uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
@@ -120,8 +122,10 @@ void TraceFlush() {
 }
 
 const std::string& BranchSuffix(unsigned length) {
-  if (InstrLength == length) BranchSuffixText = " and Branch to " + FormatAddress(AAR);
-  else BranchSuffixText.clear();
+  if (InstrLength == length)
+    BranchSuffixText = " and Branch to " + FormatAddress(AAR);
+  else
+    BranchSuffixText.clear();
   return BranchSuffixText;
 }
 
@@ -134,14 +138,18 @@ void TraceDecode() {
   std::string line = "I" + FormatAddress(InstrAddr) + " " + BcdToAscii(OpCode) + " " +
                      char('0' + InstrLength) + " ";
   TraceText(line);
-  if (IOAddress) TraceUnitAddress();
-  else OpCodeTable[OpCode].Trace();
+  if (IOAddress)
+    TraceUnitAddress();
+  else
+    OpCodeTable[OpCode].Trace();
   TraceFlush();
 }
 
 void ExecuteInstruction() {
-  if (IOAddress) ExecUnitAddress();
-  else OpCodeTable[OpCode].Execute();
+  if (IOAddress)
+    ExecUnitAddress();
+  else
+    OpCodeTable[OpCode].Execute();
   if (TraceRegisters) {
     TraceFlush();
     TraceText("R          AAReg=" + FormatAddress(AAR) + "  BAReg=" + FormatAddress(BAR) +
@@ -185,13 +193,17 @@ void RunLoop() {
 }
 
 void StepOnce() {
-  if (IAR == 0) IAR = 1;
-  else ExecuteInstruction();
+  if (IAR == 0)
+    IAR = 1;
+  else
+    ExecuteInstruction();
   Fetch();
   TraceDecode();
 }
 
-TCPUThread::~TCPUThread() { Stop(); }
+TCPUThread::~TCPUThread() {
+  Stop();
+}
 
 void TCPUThread::Execute() {
   TraceThreadLine("CPU Begin");

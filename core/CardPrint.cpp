@@ -9,15 +9,19 @@
 #include "core/Messages.h"
 
 namespace {
-void Reader(uint16_t op, uint16_t modifier = 0) { SendDeviceRequest(ReaderWindow.load(), op, modifier); }
+void Reader(uint16_t op, uint16_t modifier = 0) {
+  SendDeviceRequest(ReaderWindow.load(), op, modifier);
+}
 void Printer(uint16_t op, uint16_t modifier = 0) {
   SendDeviceRequest(PrinterWindow.load(), op, modifier);
 }
 
 // Length 4 branches to the A-address; any other length leaves BAR at the area's end + 1.
 void BranchOrSetBAR(uint16_t areaEnd) {
-  if (InstrLength == 4) TakeBranch();
-  else BAR = areaEnd;
+  if (InstrLength == 4)
+    TakeBranch();
+  else
+    BAR = areaEnd;
 }
 
 struct TCarriage {
@@ -27,22 +31,26 @@ struct TCarriage {
 
 TCarriage Carriage(uint8_t d) {
   if (d >= 1 && d <= 12) return {1000 + d, "Immediate skip to channel " + std::to_string(d)};
-  if (d >= 17 && d <= 19) return {d - 16, "After print, space " + std::to_string(d - 16) + " lines"};
+  if (d >= 17 && d <= 19)
+    return {d - 16, "After print, space " + std::to_string(d - 16) + " lines"};
   if (d >= 33 && d <= 35)
     return {1000 + d - 32, "Immediate space " + std::to_string(d - 32) + " lines"};
-  if (d >= 49 && d <= 60)
-    return {d - 48, "After print, skip to channel " + std::to_string(d - 48)};
+  if (d >= 49 && d <= 60) return {d - 48, "After print, skip to channel " + std::to_string(d - 48)};
   return {-1, ""};
 }
 
-bool ValidStacker(uint8_t d) { return d == 1 || d == 2 || d == 4 || d == 8; }
+bool ValidStacker(uint8_t d) {
+  return d == 1 || d == 2 || d == 4 || d == 8;
+}
 } // namespace
 
 void ExecR() {
   Reader(ReaderRead);
   BranchOrSetBAR(81);
 }
-void TraceR() { TraceText("R   Read Card" + BranchSuffix(4)); }
+void TraceR() {
+  TraceText("R   Read Card" + BranchSuffix(4));
+}
 
 void ExecW() {
   bool wordMarks = InstrLength == 2;
@@ -61,27 +69,35 @@ void ExecWR() {
   Reader(ReaderRead);
   BranchOrSetBAR(81);
 }
-void TraceWR() { TraceText("WR  Write line and Read card" + BranchSuffix(4)); }
+void TraceWR() {
+  TraceText("WR  Write line and Read card" + BranchSuffix(4));
+}
 
 void ExecP() {
   Reader(ReaderPunch);
   BranchOrSetBAR(181);
 }
-void TraceP() { TraceText("P   Punch Card" + BranchSuffix(4)); }
+void TraceP() {
+  TraceText("P   Punch Card" + BranchSuffix(4));
+}
 
 void ExecRP() {
   Reader(ReaderRead);
   Reader(ReaderPunch);
   BranchOrSetBAR(181);
 }
-void TraceRP() { TraceText("RP  Read card and Punch card" + BranchSuffix(4)); }
+void TraceRP() {
+  TraceText("RP  Read card and Punch card" + BranchSuffix(4));
+}
 
 void ExecWP() {
   Printer(PrinterPrint);
   Reader(ReaderPunch);
   BranchOrSetBAR(181);
 }
-void TraceWP() { TraceText("WP  Write line and Punch card" + BranchSuffix(4)); }
+void TraceWP() {
+  TraceText("WP  Write line and Punch card" + BranchSuffix(4));
+}
 
 void ExecWRP() {
   Printer(PrinterPrint);
@@ -89,12 +105,18 @@ void ExecWRP() {
   Reader(ReaderPunch);
   BranchOrSetBAR(181);
 }
-void TraceWRP() { TraceText("WRP Write line, Read Card and Punch card" + BranchSuffix(4)); }
+void TraceWRP() {
+  TraceText("WRP Write line, Read Card and Punch card" + BranchSuffix(4));
+}
 
 void ExecSRF() {}
-void TraceSRF() { TraceText("SRF Start Read Feed"); }
+void TraceSRF() {
+  TraceText("SRF Start Read Feed");
+}
 void ExecSPF() {}
-void TraceSPF() { TraceText("SPF Start Punch Feed"); }
+void TraceSPF() {
+  TraceText("SPF Start Punch Feed");
+}
 
 void ExecSS() {
   uint8_t d = DChar;
@@ -111,10 +133,11 @@ void TraceSS() {
 void ExecCC() {
   TCarriage carriage = Carriage(DChar);
   if (carriage.Value < 0)
-    RaiseProcessCheck(std::string("Invalid Carriage Control char: \"") + BcdToAscii(DChar) +
-                          "\" at ",
-                      InstrAddr);
+    RaiseProcessCheck(
+        std::string("Invalid Carriage Control char: \"") + BcdToAscii(DChar) + "\" at ", InstrAddr);
   Printer(PrinterCarriage, static_cast<uint16_t>(carriage.Value));
   if (InstrLength == 5) TakeBranch();
 }
-void TraceCC() { TraceText("CC  Control Carriage - " + Carriage(DChar).Meaning + BranchSuffix(5)); }
+void TraceCC() {
+  TraceText("CC  Control Carriage - " + Carriage(DChar).Meaning + BranchSuffix(5));
+}

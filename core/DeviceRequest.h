@@ -24,8 +24,8 @@ struct TTapePatch {
 
 // Operation codes. Card read-punch window:
 constexpr uint16_t ReaderReset = 1, ReaderEmptyStacker = 2, ReaderLoadDeck = 3, ReaderLoadKey = 4,
-                   ReaderSaveStacker = 5, ReaderRead = 6, ReaderPunch = 7,
-                   ReaderSelectStacker = 20, ReaderDummyCard = 21;
+                   ReaderSaveStacker = 5, ReaderRead = 6, ReaderPunch = 7, ReaderSelectStacker = 20,
+                   ReaderDummyCard = 21;
 // Printer window:
 constexpr uint16_t PrinterClear = 1, PrinterSave = 5, PrinterPrint = 7, PrinterCarriage = 8,
                    PrinterLineCountRequest = 9;

@@ -6,7 +6,7 @@
 struct TOpCode {
   const char* Mnemonic; // empty for an invalid code
   void (*Execute)();
-  void (*Trace)();      // appends the instruction's text to the pending trace line
+  void (*Trace)(); // appends the instruction's text to the pending trace line
 };
 
 extern const TOpCode OpCodeTable[64];

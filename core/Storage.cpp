@@ -2,7 +2,6 @@
 
 #include "charsets/IBMChars.h"
 
-
 std::atomic<uint16_t> Core[MaxCoreSize];
 
 TRelaxed<uint16_t> CoreSize{8000};
@@ -13,7 +12,8 @@ TRelaxed<uint8_t> WriteValueStop{0};
 
 void CoreClear() {
   unsigned size = CoreSize;
-  for (unsigned AD = 0; AD < size; ++AD) Core[AD].store(CellChanged, std::memory_order_relaxed);
+  for (unsigned AD = 0; AD < size; ++AD)
+    Core[AD].store(CellChanged, std::memory_order_relaxed);
 }
 
 void CoreInvalidAddress(unsigned AD) {

@@ -54,7 +54,9 @@ void CoreReadStopHit(unsigned AD);
 void CoreWriteStopHit(unsigned AD, uint8_t CH);
 void CoreWriteWMStopHit(unsigned AD);
 
-inline uint16_t CoreCellRelaxed(unsigned AD) { return Core[AD].load(std::memory_order_relaxed); }
+inline uint16_t CoreCellRelaxed(unsigned AD) {
+  return Core[AD].load(std::memory_order_relaxed);
+}
 
 void CoreClear();
 
@@ -71,7 +73,9 @@ inline uint16_t CoreReadCell(unsigned AD) {
   return cell;
 }
 
-inline uint8_t CoreRead(unsigned AD) { return CoreReadCell(AD) & CellCode; }
+inline uint8_t CoreRead(unsigned AD) {
+  return CoreReadCell(AD) & CellCode;
+}
 
 inline TCoreChar CoreReadWM(unsigned AD) {
   uint16_t cell = CoreReadCell(AD);
@@ -90,17 +94,17 @@ inline void CoreWrite(unsigned AD, unsigned CH) {
 inline void CoreWriteWM(unsigned AD, bool WM) {
   CoreCheckAddress(AD);
   uint16_t old = CoreCellRelaxed(AD);
-  Core[AD].store(static_cast<uint16_t>((old & ~CellWM) | (WM ? CellWM : 0) | CellChanged |
-                                       CellWritten),
-                 std::memory_order_relaxed);
+  Core[AD].store(
+      static_cast<uint16_t>((old & ~CellWM) | (WM ? CellWM : 0) | CellChanged | CellWritten),
+      std::memory_order_relaxed);
   if (AD == CoreWriteStop) CoreWriteWMStopHit(AD);
 }
 
 inline void CoreWriteBoth(unsigned AD, bool WM, unsigned CH) {
   CoreCheckAddress(AD);
-  Core[AD].store(static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten |
-                                       (WM ? CellWM : 0)),
-                 std::memory_order_relaxed);
+  Core[AD].store(
+      static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten | (WM ? CellWM : 0)),
+      std::memory_order_relaxed);
   if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH & CellCode));
 }
 
@@ -111,7 +115,9 @@ inline uint16_t CoreTakeChanged(unsigned AD) {
 
 namespace detail {
 // Digit value of an address character's digit bits: blank and zero give 0, 11-15 are invalid.
-constexpr int DigitValue(unsigned d) { return d == 0 || d == 10 ? 0 : d <= 9 ? int(d) : -1; }
+constexpr int DigitValue(unsigned d) {
+  return d == 0 || d == 10 ? 0 : d <= 9 ? int(d) : -1;
+}
 
 template <class F> constexpr std::array<int32_t, 64> MakeAddressTable(F f) {
   std::array<int32_t, 64> table{};

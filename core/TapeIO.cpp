@@ -14,9 +14,13 @@ constexpr uint8_t OpU = 20, OpL = 35, OpM = 36;
 constexpr uint8_t CharR = 41, CharW = 22, CharU = 20, CharM = 36, CharB = 50, CharE = 53,
                   CharF = 54;
 
-std::string WithChar(const char* text, uint8_t code) { return std::string(text) + BcdToAscii(code); }
+std::string WithChar(const char* text, uint8_t code) {
+  return std::string(text) + BcdToAscii(code);
+}
 
-[[noreturn]] void Fail(const std::string& message) { RaiseProcessCheck(message + " at ", InstrAddr); }
+[[noreturn]] void Fail(const std::string& message) {
+  RaiseProcessCheck(message + " at ", InstrAddr);
+}
 
 const char* TapeControlName(uint8_t d) {
   switch (d) {
@@ -29,7 +33,9 @@ const char* TapeControlName(uint8_t d) {
   }
 }
 
-bool ValidDiskUnit(uint8_t unit) { return unit == 1 || unit == 2 || unit == 3 || unit == 10; }
+bool ValidDiskUnit(uint8_t unit) {
+  return unit == 1 || unit == 2 || unit == 3 || unit == 10;
+}
 
 void TraceTransferred() {
   TraceText("I          " + std::to_string(ChrsTransferred) + " chars transfered");
@@ -67,8 +73,9 @@ void TraceUnitAddress() {
   uint8_t op = OpCode, d = DChar, type = IOUnitType, unit = IOUnitNumber;
   if (op == OpU) {
     const char* name = TapeControlName(d);
-    TraceText(std::string("Tape Unit ") + BcdToAscii(unit) + "  " +
-              (name != nullptr ? std::string(name) : WithChar("Invalid Tape Control command: ", d)));
+    TraceText(
+        std::string("Tape Unit ") + BcdToAscii(unit) + "  " +
+        (name != nullptr ? std::string(name) : WithChar("Invalid Tape Control command: ", d)));
     return;
   }
   if (op != OpL && op != OpM) return TraceText(WithChar("Invalid I/O command: ", op));
@@ -81,7 +88,9 @@ void TraceUnitAddress() {
   } else if (type == CharF) {
     if (!ValidDiskUnit(unit)) return TraceText(WithChar("Invalid Disk Command: ", unit));
     TraceText("Disk " + direction + FormatAddress(BAR) +
-              (unit == 1 ? " Single Record" : unit == 2 ? " Full Track" : ""));
+              (unit == 1   ? " Single Record"
+               : unit == 2 ? " Full Track"
+                           : ""));
   } else {
     TraceText(WithChar("Invalid I/O Option: ", type));
   }

@@ -22,4 +22,6 @@ void TraceThreadLine(const std::string& text) {
   if (TraceThreads) SendTraceLine("T" + text);
 }
 
-void TraceErrorLine(const std::string& text) { SendTraceLine("E" + text); }
+void TraceErrorLine(const std::string& text) {
+  SendTraceLine("E" + text);
+}

@@ -10,12 +10,14 @@
 #include <exception>
 #include <mutex>
 #include <semaphore>
+#include <unordered_set>
 
 namespace {
 
 const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// Lives on the sender's stack for the duration of a send.
+// Shared by the sender and its event: the sender may return (and its stack frame go) the moment
+// the semaphore is released, while the releasing side is still inside release().
 struct TSendState {
   std::binary_semaphore Done{0};
   LRESULT Result = 0;
@@ -23,9 +25,10 @@ struct TSendState {
 
 class TMessageEvent : public QEvent {
 public:
-  TMessageEvent(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, TSendState* send)
+  TMessageEvent(HWND target, UINT msg, WPARAM wParam, LPARAM lParam,
+                std::shared_ptr<TSendState> send)
       : QEvent(MessageEventType), Target(target), Msg(msg), WParam(wParam), LParam(lParam),
-        Send(send) {}
+        Send(std::move(send)) {}
   // Qt deletes an event it could not deliver (target gone, application ending, removed at
   // shutdown): the sender must not wait for it for ever.
   ~TMessageEvent() override { Release(0); }
@@ -34,7 +37,7 @@ public:
     if (Send != nullptr) {
       Send->Result = result;
       Send->Done.release();
-      Send = nullptr;
+      Send.reset();
     }
   }
 
@@ -44,7 +47,7 @@ public:
   LPARAM LParam;
 
 private:
-  TSendState* Send;
+  std::shared_ptr<TSendState> Send;
 };
 
 LRESULT Dispatch(HWND target, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -73,16 +76,37 @@ private:
   HWND Target;
 };
 
-// Guards the shutdown flag against a send that is about to post its event.
-std::mutex ShutdownLock;
-bool ShutDown = false;
+// The live targets and the shutdown flag, under one lock: a send or post either finds its target
+// alive and queues its event before the target (or ShutdownMessages) can remove it, or returns at
+// once. A handle is never dereferenced unless it is registered, so a thread that still holds the
+// handle of a destroyed window gets 0 back, as from a stale window handle.
+struct TRegistry {
+  std::mutex Lock;
+  std::unordered_set<const TMessageTarget*> Targets;
+  bool ShutDown = false;
+};
+
+// Never destroyed: targets may outlive static destruction order.
+TRegistry& Registry() {
+  static auto* registry = new TRegistry;
+  return *registry;
+}
 
 } // namespace
 
-TMessageTarget::TMessageTarget() : ReceiverObject(std::make_unique<TReceiver>(this)) {}
+TMessageTarget::TMessageTarget() : ReceiverObject(std::make_unique<TReceiver>(this)) {
+  TRegistry& r = Registry();
+  std::lock_guard guard(r.Lock);
+  r.Targets.insert(this);
+}
 
 TMessageTarget::~TMessageTarget() {
-  // Release senders whose messages were never handled.
+  TRegistry& r = Registry();
+  {
+    std::lock_guard guard(r.Lock);
+    r.Targets.erase(this);
+  }
+  // Release senders whose messages were never handled; no new one can be queued now.
   QCoreApplication::removePostedEvents(ReceiverObject.get(), MessageEventType);
 }
 
@@ -93,40 +117,50 @@ bool TMessageTarget::OnWindowThread() const {
 }
 
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (window == nullptr) return 0;
-  if (window->OnWindowThread()) return Dispatch(window, msg, wParam, lParam);
-  TSendState send;
+  TRegistry& r = Registry();
+  std::shared_ptr<TSendState> send;
   {
-    std::lock_guard guard(ShutdownLock);
-    if (ShutDown) return 0;
+    std::unique_lock guard(r.Lock);
+    if (r.ShutDown || !r.Targets.contains(window)) return 0;
+    // On its own thread the target cannot be destroyed while its handler runs from here.
+    if (window->OnWindowThread()) {
+      guard.unlock();
+      return Dispatch(window, msg, wParam, lParam);
+    }
+    send = std::make_shared<TSendState>();
     QCoreApplication::postEvent(window->Receiver(),
-                                new TMessageEvent(window, msg, wParam, lParam, &send));
+                                new TMessageEvent(window, msg, wParam, lParam, send));
   }
-  send.Done.acquire();
-  return send.Result;
+  send->Done.acquire();
+  return send->Result;
 }
 
 bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (window == nullptr) return false;
-  std::lock_guard guard(ShutdownLock);
-  if (ShutDown) return false;
+  TRegistry& r = Registry();
+  std::lock_guard guard(r.Lock);
+  if (r.ShutDown || !r.Targets.contains(window)) return false;
   QCoreApplication::postEvent(window->Receiver(),
                               new TMessageEvent(window, msg, wParam, lParam, nullptr));
   return true;
 }
 
 void ShutdownMessages() {
-  std::lock_guard guard(ShutdownLock);
-  ShutDown = true;
-  QCoreApplication::removePostedEvents(nullptr, MessageEventType);
+  TRegistry& r = Registry();
+  std::lock_guard guard(r.Lock);
+  r.ShutDown = true;
+  // Per target: removePostedEvents(nullptr, ...) would only reach the calling thread's queue.
+  for (const TMessageTarget* target : r.Targets)
+    QCoreApplication::removePostedEvents(target->Receiver(), MessageEventType);
 }
 
 void RestartMessages() {
-  std::lock_guard guard(ShutdownLock);
-  ShutDown = false;
+  TRegistry& r = Registry();
+  std::lock_guard guard(r.Lock);
+  r.ShutDown = false;
 }
 
 bool MessagesShutDown() {
-  std::lock_guard guard(ShutdownLock);
-  return ShutDown;
+  TRegistry& r = Registry();
+  std::lock_guard guard(r.Lock);
+  return r.ShutDown;
 }

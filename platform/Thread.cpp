@@ -1,12 +1,31 @@
 #include "platform/Thread.h"
 
-TThread::~TThread() { Stop(); }
+#include "platform/Dialogs.h"
+
+#include <exception>
+
+TThread::~TThread() {
+  Stop();
+  // Freed by its own thread: nobody is left to join it.
+  std::lock_guard guard(Lock);
+  if (Worker.joinable()) Worker.detach();
+}
 
 void TThread::Resume() {
   std::lock_guard guard(Lock);
   if (TerminatedFlag) return;
   if (!Worker.joinable()) {
-    Worker = std::thread([this] { Execute(); });
+    Worker = std::thread([this] {
+      // An exception escaping here would end the whole program; report it and end the thread.
+      try {
+        Execute();
+      } catch (const std::exception& e) {
+        ShowErrorBox(e.what());
+      } catch (...) {
+        ShowErrorBox("Unknown exception");
+      }
+    });
+    WorkerId = Worker.get_id();
     return;
   }
   WakePending = true;
@@ -21,13 +40,16 @@ void TThread::Terminate() {
 
 void TThread::Stop() {
   Terminate();
+  // A thread cannot join itself; its owner's Stop will.
+  if (OnThisThread()) return;
+  // Held across the join, so that a second Stop also returns only after Execute() has.
+  std::lock_guard joining(JoinLock);
   std::thread worker;
   {
     std::lock_guard guard(Lock);
     worker = std::move(Worker);
   }
-  if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
-  else if (worker.joinable()) worker.detach();
+  if (worker.joinable()) worker.join();
 }
 
 bool TThread::Started() const {
@@ -37,7 +59,7 @@ bool TThread::Started() const {
 
 bool TThread::OnThisThread() const {
   std::lock_guard guard(Lock);
-  return Worker.get_id() == std::this_thread::get_id();
+  return WorkerId == std::this_thread::get_id();
 }
 
 bool TThread::WaitForWake() {

@@ -7,7 +7,8 @@
 // the next WaitForWake() returns at once.
 //
 // The first Resume() starts the OS thread, which runs Execute(). A derived class must call
-// Stop() in its own destructor, before its members are gone.
+// Stop() in its own destructor, before its members are gone. An exception escaping Execute() goes
+// to the standard error box and ends the thread.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -24,7 +25,9 @@ public:
   void Resume();
   // Any thread: ask the thread to end and wake it; Execute() must then return soon.
   void Terminate();
-  // Any thread but this one: Terminate() and wait until Execute() has returned.
+  // Any thread but this one: Terminate() and wait until Execute() has returned (call
+  // ShutdownMessages() first if the thread may be blocked in a send to the calling thread).
+  // Called by the thread itself, it only terminates.
   void Stop();
 
   bool Terminated() const { return TerminatedFlag.load(std::memory_order_relaxed); }
@@ -37,9 +40,11 @@ protected:
   bool WaitForWake();
 
 private:
-  mutable std::mutex Lock;
+  mutable std::mutex Lock; // guards WakePending, Worker, WorkerId, the writes of TerminatedFlag
+  std::mutex JoinLock;      // held by Stop() while it joins
   std::condition_variable Wake;
   bool WakePending = false;
   std::atomic<bool> TerminatedFlag{false};
   std::thread Worker;
+  std::thread::id WorkerId; // kept after the join, so the thread still knows itself while it ends
 };

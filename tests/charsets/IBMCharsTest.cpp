@@ -15,9 +15,10 @@ TEST(IBMChars, AsciiToBcdMapsTheInternalSetAndBlanksEverythingElse) {
   struct Case {
     char c;
     uint8_t code;
-  } cases[] = {{'A', 49}, {'0', 10}, {'1', 1}, {'r', 26}, {'o', 60}, {'g', 63}, {'\\', 30},
-               {' ', 0},  {'a', 0},  {'{', 0}, {'\n', 0}, {'_', 0}};
-  for (auto [c, code] : cases) EXPECT_EQ(AsciiToBcdOf(c), code) << "'" << c << "'";
+  } cases[] = {{'A', 49},  {'0', 10}, {'1', 1}, {'r', 26}, {'o', 60}, {'g', 63},
+               {'\\', 30}, {' ', 0},  {'a', 0}, {'{', 0},  {'\n', 0}, {'_', 0}};
+  for (auto [c, code] : cases)
+    EXPECT_EQ(AsciiToBcdOf(c), code) << "'" << c << "'";
   EXPECT_EQ(AsciiToBcd[0xE9], 0);
 }
 

@@ -5,7 +5,8 @@ using FetchTest = MachineTest;
 namespace {
 struct FetchCase {
   const char* name;
-  std::string text; // instruction at 1000, followed by a word-marked character unless it ends itself
+  std::string
+      text; // instruction at 1000, followed by a word-marked character unless it ends itself
   unsigned length;
   unsigned aar, bar; // registers preset to 111 and 222 before the fetch
   char dchar;        // 0: not checked

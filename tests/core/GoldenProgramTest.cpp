@@ -5,17 +5,17 @@
 using GoldenProgramTest = MachineTest;
 
 TEST_F(GoldenProgramTest, SumOneToFiveTrace) {
-  Put(500, "^00");  // N, units at 501
-  Put(510, "^000"); // SUM, units at 512
-  Put(520, "^1");   // ONE
-  Put(530, "^0");   // ZERO
-  Put(531, "^05");  // FIVE, units at 532
-  Put(1000, "^?" + Addr(530) + Addr(512) +   // ZA ZERO,SUM
+  Put(500, "^00");                             // N, units at 501
+  Put(510, "^000");                            // SUM, units at 512
+  Put(520, "^1");                              // ONE
+  Put(530, "^0");                              // ZERO
+  Put(531, "^05");                             // FIVE, units at 532
+  Put(1000, "^?" + Addr(530) + Addr(512) +     // ZA ZERO,SUM
                 "^A" + Addr(520) + Addr(501) + // LOOP A ONE,N
                 "^A" + Addr(501) + Addr(512) + // A N,SUM
                 "^C" + Addr(532) + Addr(501) + // C FIVE,N
                 "^B" + Addr(1007) + "/" +      // B LOOP if unequal
-                "^.^.");                        // H
+                "^.^.");                       // H
   TraceInstructions = true;
   State = Running;
   IAR = 1000;

@@ -21,7 +21,8 @@ public:
 };
 
 // Runs the window thread's event loop until done() or a time limit; false on time-out.
-template <class F> bool PumpUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+template <class F>
+bool PumpUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -159,7 +160,8 @@ TEST_F(ProcessorTest, WokenInAWrongStateIsAMachineCheck) {
 TEST_F(ProcessorTest, RefreshEveryTwoHundredInstructionsUnlessTurbo) {
   TConsole console;
   ConsoleWindow = &console;
-  for (unsigned ad = 1000; ad < 1450; ++ad) Put(ad, "^8"); // SRF does nothing
+  for (unsigned ad = 1000; ad < 1450; ++ad)
+    Put(ad, "^8"); // SRF does nothing
   Put(1450, "^.^.");
   IAR = 1000;
   RunBurst();

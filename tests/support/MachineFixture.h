@@ -62,7 +62,8 @@ protected:
     AddressStop = 0;
     OpcodeStop = 0;
     Turbo = false;
-    for (auto& s : SenseSwitch) s = false;
+    for (auto& s : SenseSwitch)
+      s = false;
     ResetProcessorState();
     ClearPendingTrace();
     TraceInstructions = false;
@@ -108,8 +109,8 @@ protected:
   static void Field(unsigned units, std::string_view text) {
     std::string marked(text);
     if (marked.find('^') == std::string::npos) marked.insert(0, "^");
-    unsigned length = static_cast<unsigned>(marked.size()) - static_cast<unsigned>(
-        std::count(marked.begin(), marked.end(), '^'));
+    unsigned length = static_cast<unsigned>(marked.size()) -
+                      static_cast<unsigned>(std::count(marked.begin(), marked.end(), '^'));
     Put(units - length + 1, marked);
   }
 
@@ -139,8 +140,9 @@ protected:
     if (instruction.empty() || instruction[0] != '^') instruction.insert(0, "^");
     Put(address, instruction);
     // The next instruction's op code ends this one.
-    unsigned length = static_cast<unsigned>(instruction.size()) -
-                      static_cast<unsigned>(std::count(instruction.begin(), instruction.end(), '^'));
+    unsigned length =
+        static_cast<unsigned>(instruction.size()) -
+        static_cast<unsigned>(std::count(instruction.begin(), instruction.end(), '^'));
     CoreWriteWM(address + length, true);
     Step(address);
   }
