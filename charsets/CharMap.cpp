@@ -1,0 +1,281 @@
+#include "charsets/CharMap.h"
+
+#include "charsets/IBMChars.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+TMappingString MappingString{BasicMinChars};
+TRelaxed<bool> UseCMCFile{false};
+
+TMappingString::TMappingString(std::string_view text) : Text(text.substr(0, 64)) {}
+
+TMappingString& TMappingString::operator=(std::string_view text) {
+  std::string copy(text.substr(0, 64));
+  std::lock_guard<std::mutex> guard(Lock);
+  Text.swap(copy);
+  return *this;
+}
+
+std::string TMappingString::Get() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Text;
+}
+
+char TMappingString::At(uint8_t code) const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return code < Text.size() ? Text[code] : ' ';
+}
+
+char BcdToMapChar(uint8_t code) {
+  return MappingString.At(code);
+}
+
+namespace {
+constexpr char CR = '\r';
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string CharAndHex(char c) {
+  return std::string("\"") + c + "\" ($" + HexByte(static_cast<unsigned char>(c)) + ")";
+}
+
+// The lines of a text file: ended by LF or CR LF; a last line without an end counts too.
+bool ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return false;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find('\n', start);
+    if (end == std::string::npos) end = data.size();
+    size_t length = end - start;
+    if (length > 0 && data[end - 1] == CR) --length;
+    lines.emplace_back(data, start, length);
+    start = end + 1;
+  }
+  return true;
+}
+
+// The position of c in map, or -1.
+int MapPosition(const std::string& map, char c) {
+  size_t p = map.find(c);
+  return p == std::string::npos ? -1 : static_cast<int>(p);
+}
+
+std::string Trim(const std::string& text) {
+  auto blankOrControl = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t first = 0, last = text.size();
+  while (first < last && blankOrControl(text[first]))
+    ++first;
+  while (last > first && blankOrControl(text[last - 1]))
+    --last;
+  return text.substr(first, last - first);
+}
+
+// The key under which the control file names a card file: no directory, cut before the first ".".
+std::string DeckKey(const std::string& cardFileName) {
+  std::string name = std::filesystem::path(cardFileName).filename().string();
+  return Upper(name.substr(0, name.find('.')));
+}
+
+// The name of a deck name line (the text after "!").
+std::string DeckName(const std::string& text) {
+  size_t semicolon = text.find(';');
+  return semicolon == std::string::npos ? text : Trim(text.substr(0, semicolon));
+}
+
+std::string ListEntry(unsigned byte, uint32_t count) {
+  return " $" + HexByte(byte) + " " + static_cast<char>(byte) + "  " + std::to_string(count);
+}
+} // namespace
+
+void SetMappingString(const std::string& text) {
+  std::string map = text.substr(0, 64);
+  map.resize(64, ' ');
+  MappingString = map;
+  for (size_t p = 1; p < map.size(); ++p)
+    if (map[p] != ' ' && map.find(map[p]) < p)
+      throw Exception("Duplicate character: " + CharAndHex(map[p]) + " in Mapping string:-" + CR +
+                      map);
+}
+
+void EditMappingString(const std::string& text) {
+  MappingString = text;
+}
+
+void LookupCMCMapping(const std::string& cmcFileName, const std::string& cardFileName) {
+  MappingString = BasicMinChars;
+  std::string key = DeckKey(cardFileName);
+  std::vector<std::string> lines;
+  if (!ReadLines(cmcFileName, lines))
+    throw Exception("Character Map Control file: " + cmcFileName + " does not exist");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      try {
+        SetMappingString(line.substr(1, 64));
+      } catch (const Exception& e) {
+        throw Exception(e.Message() + CR + "in Character Map Control file, line " +
+                        std::to_string(i + 1));
+      }
+    } else if (line[0] == '!' && Upper(DeckName(line.substr(1))) == key) {
+      return;
+    }
+  }
+}
+
+std::string GridHeader() {
+  std::string header = "   ";
+  for (unsigned digit = 0; digit < 16; ++digit)
+    header += HexByte(digit).substr(1) + "  ";
+  return header;
+}
+
+std::string UsageRow(unsigned digit, const uint32_t* counts16) {
+  std::string row = HexByte(digit).substr(1);
+  for (unsigned i = 0; i < 16; ++i) {
+    uint32_t n = counts16[i];
+    std::string cell = n == 0 ? "" : n >= 99 ? "*" : std::to_string(n);
+    row += std::string(3 - cell.size(), ' ') + cell;
+  }
+  return row;
+}
+
+std::vector<std::string> CharacterGrid(const std::string& chars) {
+  std::vector<std::string> grid{GridHeader()};
+  for (unsigned digit = 0; digit < 4; ++digit) {
+    std::string row = HexByte(digit).substr(1) + "  ";
+    for (unsigned low = 0; low < 16; ++low) {
+      unsigned code = digit * 16 + low;
+      row += code == 0 ? 's' : code < chars.size() ? chars[code] : ' ';
+      row += "  ";
+    }
+    grid.push_back(row);
+  }
+  return grid;
+}
+
+TCharMap::TCharMap(std::string cmcFileName) : CMCFile(std::move(cmcFileName)) {}
+
+void TCharMap::AddMappingPart(const std::string& map) {
+  auto add = [this](const std::vector<std::string>& lines) {
+    ReportLines.insert(ReportLines.end(), lines.begin(), lines.end());
+  };
+  const std::string hyphens(51, '-');
+  add({"", "Mapping used for loaded file (translated to Internal set)"});
+  add(CharacterGrid(map));
+  add({hyphens, "Internal character set:-"});
+  add(CharacterGrid(std::string(MapChars)));
+  add({"", "Basic minimum character set:-"});
+  add(CharacterGrid(std::string(BasicMinChars)));
+  add({"", "Address encoding characters (BCD):-", "00=0 ($0A)  01=r ($1A)  10=! ($2A)  11=? ($3A) ",
+       "", "s=Space d=Delta  o=Lozenge  g=Group mark  r=Record mark "});
+}
+
+void TCharMap::ShowMappingReport() {
+  ReportLines.clear();
+  AddMappingPart(MappingString.Get());
+}
+
+void TCharMap::LoadCardFile(const std::string& fileName, std::vector<std::string>& cards,
+                            bool upperCase) {
+  UpperCaseFlag = upperCase;
+  WindowAction = TWindowAction::None;
+  try {
+    LoadAndReport(fileName, cards);
+  } catch (...) {
+    if (OnLoadFinished) OnLoadFinished(WindowAction);
+    throw;
+  }
+  if (OnLoadFinished) OnLoadFinished(WindowAction);
+}
+
+void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::string>& cards) {
+  ReportLines.clear();
+
+  // Usage.
+  UsageCounts.fill(0);
+  std::vector<std::string> lines;
+  if (!ReadLines(fileName, lines))
+    throw Exception(std::string("File does not exist:-") + CR + fileName);
+  if (UpperCaseFlag)
+    for (std::string& line : lines)
+      line = Upper(line);
+  for (const std::string& line : lines)
+    for (char c : line)
+      ++UsageCounts[static_cast<unsigned char>(c)];
+  ReportLines.push_back("Loaded file: " + fileName);
+  ReportLines.push_back("");
+
+  ReportLines.push_back("ASCII character usage of loaded file (>99=*):-");
+  ReportLines.push_back(GridHeader());
+  for (unsigned digit = 0; digit < 16; ++digit) {
+    const uint32_t* row = &UsageCounts[digit * 16];
+    if (std::any_of(row, row + 16, [](uint32_t n) { return n != 0; }))
+      ReportLines.push_back(UsageRow(digit, row));
+  }
+  ReportLines.push_back("");
+
+  // The BCD grid comes after the lookup so that it counts with this file's own mapping.
+  if (UseCMCFile) LookupCMCMapping(CMCFile, fileName);
+  // One copy for the whole load: a script may replace the mapping string meanwhile.
+  const std::string map = MappingString.Get();
+
+  ReportLines.push_back("BCD code usage of loaded file (>99=*):-");
+  ReportLines.push_back(GridHeader());
+  for (unsigned digit = 0; digit < 4; ++digit) {
+    uint32_t row[16];
+    for (unsigned low = 0; low < 16; ++low) {
+      unsigned code = digit * 16 + low;
+      char c = code < map.size() ? map[code] : ' ';
+      row[low] = code != 0 && c == ' ' ? 0 : UsageCounts[static_cast<unsigned char>(c)];
+    }
+    ReportLines.push_back(UsageRow(digit, row));
+  }
+  ReportLines.push_back(std::string(51, '-'));
+
+  auto addList = [this](const std::string& title, auto missing) {
+    ReportLines.push_back(title);
+    size_t before = ReportLines.size();
+    for (unsigned byte = 0; byte < 256; ++byte)
+      if (UsageCounts[byte] != 0 && missing(static_cast<char>(byte)))
+        ReportLines.push_back(ListEntry(byte, UsageCounts[byte]));
+    if (ReportLines.size() == before) ReportLines.push_back("none");
+  };
+  addList("Non-Standard characters (ASCII) used in loaded file:-",
+          [](char c) { return BasicMinChars.find(c) == std::string_view::npos; });
+  ReportLines.push_back("");
+  addList("Unmapped characters (ASCII) used in loaded file:-",
+          [&map](char c) { return MapPosition(map, c) < 0; });
+
+  AddMappingPart(map);
+
+  // Translation.
+  for (size_t n = 0; n < lines.size(); ++n) {
+    std::string original = lines[n];
+    if (original.size() < 80) original.resize(80, ' ');
+    std::string card = original;
+    for (size_t col = 0; col < card.size(); ++col) {
+      int p = MapPosition(map, card[col]);
+      if (p < 0) {
+        WindowAction = TWindowAction::Show;
+        throw Exception("Unmapped character: " + CharAndHex(card[col]) + " at column " +
+                        std::to_string(col + 1) + " of card " + std::to_string(n + 1) +
+                        " in file:-" + CR + fileName + CR + "Card in error (original):-" + CR +
+                        original + CR + "Partially translated:-" + CR + card + CR +
+                        "Mapping String:-" + CR + map);
+      }
+      card[col] = MapChars[static_cast<size_t>(p)];
+    }
+    cards.push_back(std::move(card));
+  }
+  WindowAction = TWindowAction::Hide;
+}

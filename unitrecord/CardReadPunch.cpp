@@ -1,0 +1,142 @@
+#include "unitrecord/CardReadPunch.h"
+
+#include "charsets/IBMChars.h"
+#include "core/Exceptions.h"
+#include "core/Registers.h"
+#include "core/Storage.h"
+#include "unitrecord/TextFile.h"
+
+#include <filesystem>
+
+namespace {
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+} // namespace
+
+TCardReadPunch::TCardReadPunch(TCharMap& charMap, std::string programDirectory)
+    : CharMap(charMap), LastDir(std::move(programDirectory)) {}
+
+bool TCardReadPunch::HandleRequest(const TDeviceRequest& request) {
+  if (EmptyStopLatch && request.Op != ReaderReset) return false;
+  // The text lives on the sender's stack: copy it.
+  const std::string text = request.Text != nullptr ? *request.Text : std::string();
+  const unsigned stacker = request.Modifier & 0xFF;
+  switch (request.Op) {
+  case ReaderReset: Reset(); break;
+  case ReaderEmptyStacker: ClearStacker(stacker); break;
+  case ReaderLoadDeck: LoadDeck(text, request.Flags != 0); break;
+  case ReaderLoadKey: LoadKey(); break;
+  case ReaderSaveStacker: SaveStacker(stacker, text); break;
+  case ReaderRead: ReadCard(); break;
+  case ReaderPunch: PunchCard(); break;
+  case ReaderSelectStacker: SelectStacker(stacker); break;
+  case ReaderDummyCard: SetDummyCard(text); break;
+  default: RaiseIOCheck("Invalid I/O Op for RDR/PUN: " + std::to_string(request.Op), 0);
+  }
+  return !Turbo;
+}
+
+TCardDeck* TCardReadPunch::Stacker(unsigned stacker) {
+  static constexpr TDeckId ByNumber[] = {DeckReadN, DeckRead1, Deck82, DeckPunch4, DeckPunchN};
+  return stacker >= 1 && stacker <= 5 ? &Decks[ByNumber[stacker - 1]] : nullptr;
+}
+
+void TCardReadPunch::Reset() {
+  for (TCardDeck& deck : Decks)
+    deck.clear();
+  Shown = DeckHopper;
+  EmptyStopLatch = false;
+}
+
+void TCardReadPunch::ClearStacker(unsigned stacker) {
+  if (TCardDeck* deck = Stacker(stacker)) deck->clear();
+}
+
+void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
+  CharMap.LoadCardFile(fileName, Decks[DeckHopper], upperCase);
+}
+
+void TCardReadPunch::LoadKey() {
+  for (unsigned ad = 1; ad <= 80; ++ad)
+    CoreWriteBoth(ad, false, 0);
+  CoreWriteWM(1, true);
+  ReadCard();
+  State = InitialCard;
+}
+
+void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName) {
+  if (const TCardDeck* deck = Stacker(stacker)) SaveLines(fileName, *deck);
+}
+
+void TCardReadPunch::ReadCard() {
+  std::string card(80, ' ');
+  TCardDeck& hopper = Decks[DeckHopper];
+  if (!hopper.empty()) {
+    card = hopper.front().substr(0, 80);
+    card.resize(80, ' ');
+    hopper.erase(hopper.begin());
+    Decks[DeckReadN].push_back(card);
+  } else if (!Dummy.empty()) {
+    card = Dummy;
+  } else {
+    EmptyStopLatch = true;
+    State = MachineCheck;
+    RaiseIOCheck("Card reader empty", 0);
+  }
+  LastRead = true;
+  for (unsigned column = 1; column <= 80; ++column)
+    CoreWrite(column, AsciiToBcdOf(card[column - 1]));
+}
+
+void TCardReadPunch::PunchCard() {
+  // The whole card is formed before it is stacked: a storage error punches nothing.
+  std::string card;
+  card.reserve(80);
+  for (unsigned ad = 101; ad <= 180; ++ad)
+    card += BcdToAscii(CoreRead(ad));
+  Decks[DeckPunchN].push_back(std::move(card));
+  LastRead = false;
+}
+
+void TCardReadPunch::SelectStacker(unsigned pocket) {
+  TDeckId target;
+  switch (pocket) {
+  case 1: target = DeckRead1; break;
+  case 2:
+  case 8: target = Deck82; break;
+  case 4: target = DeckPunch4; break;
+  default: return;
+  }
+  TCardDeck& source = Decks[LastRead ? DeckReadN : DeckPunchN];
+  // Nothing read or punched yet, or that card already moved: there is no card to move.
+  if (source.empty()) return;
+  Decks[target].push_back(std::move(source.back()));
+  source.pop_back();
+}
+
+void TCardReadPunch::SetDummyCard(const std::string& text) {
+  Dummy = Upper(text.substr(0, 80));
+  Dummy.resize(80, ' ');
+}
+
+void TCardReadPunch::OpenCardFile(const std::string& fileName) {
+  CardFileName = fileName;
+  LastDir = std::filesystem::path(fileName).remove_filename().string();
+  ReloadDeck();
+}
+
+void TCardReadPunch::ReloadDeck() {
+  LoadDeck(CardFileName, false);
+}
+
+bool TCardReadPunch::LoadCommandLineDeck(const std::string& argument) {
+  std::string upper = Upper(argument);
+  if (upper.find(".CRD") == std::string::npos && upper.find(".CDR") == std::string::npos)
+    return false;
+  CardFileName = argument;
+  ReloadDeck();
+  return true;
+}

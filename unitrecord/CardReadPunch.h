@@ -1,0 +1,93 @@
+#pragma once
+// The 1402 card read-punch without its window: the input hopper, five output stackers and the
+// device requests of the processor, the console and the scripts.
+//
+// A deck is a list of card images in the internal set (MapChars), bottom card first. The hopper
+// feeds from its first card; a stacker receives cards on top (its last element). Reading takes
+// columns 1-80 of the next card into storage 1-80 and stacks those 80 in Read N; punching makes a
+// card of storage 101-180 in Punch N; a stacker select then moves that last card elsewhere.
+//
+// A read with no card and no dummy card stops the machine (State := MachineCheck) and sets the
+// empty-stop latch. While it is set every request but reset is ignored, so the rest of an
+// interrupted combined instruction (the punch of an RP) has no effect.
+//
+// Window thread only: the processor and script threads reach it through sent requests, which the
+// window thread handles one at a time while the sender waits.
+#include "charsets/CharMap.h"
+#include "core/DeviceRequest.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+using TCardDeck = std::vector<std::string>;
+
+// The six decks, numbered as the window's radio button tags.
+enum TDeckId : unsigned {
+  DeckHopper = 0,
+  DeckReadN = 1,
+  DeckPunchN = 2,
+  DeckRead1 = 3,
+  DeckPunch4 = 4,
+  Deck82 = 5
+};
+constexpr unsigned DeckCount = 6;
+
+class TCardReadPunch {
+public:
+  // programDirectory: where the Open dialog starts at first.
+  explicit TCardReadPunch(TCharMap& charMap, std::string programDirectory = std::string());
+
+  // Handles one WM_DEVICEREQUEST. Returns true when the window is to refresh: the request was
+  // carried out and Turbo is off. A request ignored under the empty-stop latch returns false.
+  // Failures throw (Exception, EIOCheck, EProcessCheck of storage); the refresh is then skipped.
+  bool HandleRequest(const TDeviceRequest& request);
+
+  // The requests, also for the operator's buttons.
+  void Reset();                        // 1: empty all decks, show the hopper, clear the latch
+  void ClearStacker(unsigned stacker); // 2: stacker 1-5; others do nothing
+  void LoadDeck(const std::string& fileName, bool upperCase); // 3: card file into the hopper
+  void LoadKey(); // 4: clear 1-80, word mark at 1, read, InitialCard
+  void SaveStacker(unsigned stacker, const std::string& fileName); // 5: stacker 1-5
+  void ReadCard();                                                 // 6
+  void PunchCard();                                                // 7
+  void SelectStacker(unsigned pocket);                             // 20: 1, 2, 4 or 8
+  void SetDummyCard(const std::string& text);                      // 21
+
+  // Operator actions. Open: the chosen file becomes the current card file, its directory the
+  // last directory, and it is loaded. Deck: reload the current card file, upper case off.
+  void OpenCardFile(const std::string& fileName);
+  void ReloadDeck();
+  // A first command-line argument naming a card file (".CRD" or ".CDR" in any case, anywhere)
+  // becomes the current card file and is loaded. Returns whether it named one.
+  bool LoadCommandLineDeck(const std::string& argument);
+
+  // Deck by radio button tag; deck by stacker number 1-5 of the clear and save requests.
+  TCardDeck& Deck(TDeckId id) { return Decks[id]; }
+  const TCardDeck& Deck(TDeckId id) const { return Decks[id]; }
+  TCardDeck* Stacker(unsigned stacker);
+
+  // The deck on display: reset returns it to the hopper.
+  TDeckId ShownDeck() const { return Shown; }
+  void ShowDeck(TDeckId id) { Shown = id; }
+  const TCardDeck& ShownCards() const { return Decks[Shown]; }
+  // Refresh state: Deck is enabled with a current card file, Load while the shown deck has cards.
+  bool DeckEnabled() const { return !CardFileName.empty(); }
+  bool LoadEnabled() const { return !ShownCards().empty(); }
+
+  const std::string& CurrentCardFile() const { return CardFileName; }
+  const std::string& LastDirectory() const { return LastDir; }
+  bool EmptyStop() const { return EmptyStopLatch; }
+  bool LastOperationRead() const { return LastRead; }
+  const std::string& DummyCard() const { return Dummy; }
+
+private:
+  TCharMap& CharMap;
+  std::array<TCardDeck, DeckCount> Decks;
+  TDeckId Shown = DeckHopper;
+  bool LastRead = false; // the last card operation; a punch at start
+  bool EmptyStopLatch = false;
+  std::string Dummy;
+  std::string CardFileName;
+  std::string LastDir;
+};
