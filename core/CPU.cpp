@@ -138,10 +138,13 @@ void TraceDecode() {
   std::string line = "I" + FormatAddress(InstrAddr) + " " + BcdToAscii(OpCode) + " " +
                      char('0' + InstrLength) + " ";
   TraceText(line);
-  if (IOAddress)
-    TraceUnitAddress();
-  else
-    OpCodeTable[OpCode].Trace();
+  {
+    TMuteCoreReadStop mute;
+    if (IOAddress)
+      TraceUnitAddress();
+    else
+      OpCodeTable[OpCode].Trace();
+  }
   TraceFlush();
 }
 

@@ -70,22 +70,6 @@ unsigned ClearStart() {
   return InstrLength == 1 || InstrLength == 7 ? BAR : AAR;
 }
 
-// The trace shows MA's operands before the instruction runs. Its reads must not fire the core-read
-// stop: the run loop would take the stop before execution and then fetch past this instruction,
-// which would never run. The execution's own reads fire the stop. A field that cannot be decoded is
-// left to CoreGetAddress, which raises the error the execution would raise.
-unsigned PeekAddress(unsigned AD) {
-  if (AD >= 3 && AD < CoreSize) {
-    uint16_t h = CoreCellRelaxed(AD - 2), t = CoreCellRelaxed(AD - 1), u = CoreCellRelaxed(AD);
-    bool written = (h & t & u & CellWritten) != 0;
-    int32_t H = HundredsValue[h & CellCode], T = TensValue[t & CellCode],
-            U = UnitsValue[u & CellCode];
-    if ((written || !CoreInitCheck) && H >= 0 && T >= 0 && U >= 0)
-      return static_cast<unsigned>(H + T + U);
-  }
-  return CoreGetAddress(AD);
-}
-
 unsigned AddAddresses(unsigned vb, unsigned va) {
   unsigned sum = vb + va;
   return sum >= 16000 ? sum - 16000 : sum;
@@ -243,8 +227,8 @@ void ExecMA() {
 void TraceMA() {
   unsigned aAd = AAR;
   unsigned field = InstrLength == 4 ? aAd : BAR.Get();
-  unsigned va = PeekAddress(aAd);
-  unsigned vb = InstrLength == 4 ? va : PeekAddress(field);
+  unsigned va = CoreGetAddress(aAd);
+  unsigned vb = InstrLength == 4 ? va : CoreGetAddress(field);
   unsigned sum = AddAddresses(vb, va);
   std::string line = "MA  Modify Address at " + FormatAddress(field) + " with " +
                      FormatAddress(aAd) + "          " + FormatAddress(vb) + "+" +

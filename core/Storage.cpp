@@ -28,7 +28,10 @@ void CoreInvalidValue(unsigned CH) {
   RaiseProcessCheck("Store of invalid char. value: $" + HexByte(CH) + " by ", InstrAddr);
 }
 
+thread_local bool CoreReadStopMuted = false;
+
 void CoreReadStopHit(unsigned AD) {
+  if (CoreReadStopMuted) return;
   StopMessage = "Storage at " + FormatAddress(AD) + " accessed";
   State = SingleStep;
 }

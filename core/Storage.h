@@ -51,6 +51,21 @@ struct TCoreChar {
 [[noreturn]] void CoreUninitialized(unsigned AD);
 [[noreturn]] void CoreInvalidValue(unsigned CH);
 void CoreReadStopHit(unsigned AD);
+
+// While an instruction's trace text reads its operands, the core-read stop must not fire: the run
+// loop would take the stop before the instruction executes and then fetch past it, so that it never
+// runs. Its execution's own reads fire the stop. Set on the reading thread only.
+extern thread_local bool CoreReadStopMuted;
+class TMuteCoreReadStop {
+public:
+  TMuteCoreReadStop() : Saved(CoreReadStopMuted) { CoreReadStopMuted = true; }
+  ~TMuteCoreReadStop() { CoreReadStopMuted = Saved; }
+  TMuteCoreReadStop(const TMuteCoreReadStop&) = delete;
+  TMuteCoreReadStop& operator=(const TMuteCoreReadStop&) = delete;
+
+private:
+  bool Saved;
+};
 void CoreWriteStopHit(unsigned AD, uint8_t CH);
 void CoreWriteWMStopHit(unsigned AD);
 

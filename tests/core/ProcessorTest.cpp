@@ -241,3 +241,19 @@ TEST_F(ProcessorTest, NoWakeUpIsLostUnderRepeatedStartsFromAnotherThread) {
   EXPECT_EQ(console.Suspended, Rounds);
   EXPECT_EQ(Reads(), size_t(Rounds));
 }
+
+// The compare's trace text reads both fields before the compare runs; with a core-read stop on one
+// of them the compare must still execute, and stop after it.
+TEST_F(ProcessorTest, TracedCompareWithReadStopOnItsFieldStillExecutes) {
+  Put(500, "^AB");
+  Put(600, "^AC");
+  Put(1000, "^C" + Addr(501) + Addr(601) + "^1^.");
+  CoreReadStop = 501;
+  TraceInstructions = true;
+  EqualInd = true;
+  IAR = 1000;
+  RunBurst();
+  EXPECT_FALSE(EqualInd.Get());
+  EXPECT_EQ(State.Get(), SingleStep);
+  EXPECT_EQ(InstrAddr.Get(), 1007);
+}
