@@ -110,7 +110,9 @@ TMessageTarget::~TMessageTarget() {
   QCoreApplication::removePostedEvents(ReceiverObject.get(), MessageEventType);
 }
 
-QObject* TMessageTarget::Receiver() const { return ReceiverObject.get(); }
+QObject* TMessageTarget::Receiver() const {
+  return ReceiverObject.get();
+}
 
 bool TMessageTarget::OnWindowThread() const {
   return QThread::currentThread() == ReceiverObject->thread();

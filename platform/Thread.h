@@ -41,7 +41,7 @@ protected:
 
 private:
   mutable std::mutex Lock; // guards WakePending, Worker, WorkerId, the writes of TerminatedFlag
-  std::mutex JoinLock;      // held by Stop() while it joins
+  std::mutex JoinLock;     // held by Stop() while it joins
   std::condition_variable Wake;
   bool WakePending = false;
   std::atomic<bool> TerminatedFlag{false};

@@ -1,0 +1,206 @@
+#include "platform/Messages.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+
+#include "Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace waiting;
+
+namespace {
+
+const UINT WM_TEST = 0x8101;
+const UINT WM_FAIL = 0x8102;
+
+// Answers wParam * 2 and writes 99 into the int lParam points to; WM_FAIL throws.
+class TRecorder : public TMessageTarget {
+public:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    HandlerThread = std::this_thread::get_id();
+    if (OnHandle) OnHandle();
+    {
+      std::lock_guard guard(Lock);
+      Seen.push_back(wParam);
+    }
+    ++Handled;
+    if (msg == WM_FAIL) throw Exception("Handler failed");
+    if (lParam != 0) *reinterpret_cast<int*>(lParam) = 99;
+    return static_cast<LRESULT>(wParam) * 2;
+  }
+  std::vector<WPARAM> SeenInOrder() {
+    std::lock_guard guard(Lock);
+    return Seen;
+  }
+
+  std::atomic<int> Handled{0};
+  std::thread::id HandlerThread;
+  std::function<void()> OnHandle;
+
+private:
+  std::mutex Lock;
+  std::vector<WPARAM> Seen;
+};
+
+class MessagesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetBatchMode(false);
+    SetMessageBoxPresenter([this](const std::string& text, const std::string&, TMsgDlgType type,
+                                  unsigned, unsigned defaultButton) {
+      std::lock_guard guard(BoxLock);
+      Boxes.push_back(text);
+      BoxTypes.push_back(type);
+      return defaultButton;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxPresenter(nullptr);
+    RestartMessages();
+  }
+  std::vector<std::string> BoxTexts() {
+    std::lock_guard guard(BoxLock);
+    return Boxes;
+  }
+
+  std::thread::id WindowThread = std::this_thread::get_id();
+  std::mutex BoxLock;
+  std::vector<std::string> Boxes;
+  std::vector<TMsgDlgType> BoxTypes;
+};
+
+TEST_F(MessagesTest, SendFromWorkerWaitsUntilTheWindowThreadHandledIt) {
+  TRecorder target;
+  std::atomic<bool> senderWaited{false};
+  std::atomic<int> replySeenBySender{0};
+  std::unique_ptr<TWorker> worker;
+  target.OnHandle = [&] { senderWaited = !worker->Returned; };
+  worker = std::make_unique<TWorker>([&] {
+    int reply = 0; // on the sender's stack, as a device request is
+    LRESULT result = SendMessage(&target, WM_TEST, 21, reinterpret_cast<LPARAM>(&reply));
+    replySeenBySender = reply;
+    return result;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return worker->Returned.load(); }));
+  EXPECT_EQ(worker->Result, 42);
+  EXPECT_EQ(replySeenBySender, 99);
+  EXPECT_TRUE(senderWaited);
+  EXPECT_EQ(target.HandlerThread, WindowThread);
+  EXPECT_EQ(target.Handled, 1);
+}
+
+TEST_F(MessagesTest, SendOnTheWindowThreadCallsTheHandlerDirectly) {
+  TRecorder target;
+  int reply = 0;
+  EXPECT_EQ(SendMessage(&target, WM_TEST, 5, reinterpret_cast<LPARAM>(&reply)), 10);
+  EXPECT_EQ(target.Handled, 1);
+  EXPECT_EQ(reply, 99);
+  EXPECT_EQ(SendMessage(nullptr, WM_TEST, 5, 0), 0);
+  EXPECT_FALSE(PostMessage(nullptr, WM_TEST, 5, 0));
+}
+
+TEST_F(MessagesTest, PostReturnsAtOnceAndIsHandledLaterInOrder) {
+  TRecorder target;
+  EXPECT_TRUE(PostMessage(&target, WM_TEST, 1, 0));
+  EXPECT_EQ(target.Handled, 0);
+  {
+    // The window thread does not run its loop while the worker posts.
+    TWorker worker([&] { return PostMessage(&target, WM_TEST, 2, 0) ? 1 : 0; });
+    ASSERT_TRUE(PollUntil([&] { return worker.Returned.load(); }));
+    EXPECT_EQ(worker.Result, 1);
+  }
+  EXPECT_TRUE(PostMessage(&target, WM_TEST, 3, 0));
+  EXPECT_EQ(target.Handled, 0);
+  ASSERT_TRUE(PumpUntil([&] { return target.Handled == 3; }));
+  EXPECT_EQ(target.SeenInOrder(), (std::vector<WPARAM>{1, 2, 3}));
+  EXPECT_EQ(target.HandlerThread, WindowThread);
+}
+
+TEST_F(MessagesTest, ExceptionInHandlerGoesToTheErrorBoxAndTheSenderReturns) {
+  for (bool fromWorker : {false, true}) {
+    SCOPED_TRACE(fromWorker ? "sent from a worker" : "sent on the window thread");
+    Boxes.clear();
+    BoxTypes.clear();
+    TRecorder target;
+    LRESULT result = -1;
+    if (fromWorker) {
+      TWorker worker([&] { return SendMessage(&target, WM_FAIL, 1, 0); });
+      ASSERT_TRUE(PumpUntil([&] { return worker.Returned.load(); }));
+      result = worker.Result;
+    } else {
+      result = SendMessage(&target, WM_FAIL, 1, 0);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Handler failed"});
+    EXPECT_EQ(BoxTypes, std::vector<TMsgDlgType>{mtError});
+    // Messages still flow afterwards.
+    EXPECT_EQ(SendMessage(&target, WM_TEST, 4, 0), 8);
+  }
+}
+
+TEST_F(MessagesTest, ShutdownReleasesABlockedSenderAndLaterSendsReturnAtOnce) {
+  for (bool shutdownFromWorker : {false, true}) {
+    SCOPED_TRACE(shutdownFromWorker ? "shut down from another thread"
+                                    : "shut down on the window thread");
+    RestartMessages();
+    TRecorder target;
+    {
+      TWorker sender([&] { return SendMessage(&target, WM_TEST, 7, 0); });
+      sender.LetBlock();
+      if (shutdownFromWorker) {
+        TWorker stopper([] {
+          ShutdownMessages();
+          return 0;
+        });
+        ASSERT_TRUE(PollUntil([&] { return stopper.Returned.load(); }));
+      } else {
+        ShutdownMessages();
+      }
+      // Released without the window thread running its loop.
+      ASSERT_TRUE(PollUntil([&] { return sender.Returned.load(); }));
+      EXPECT_EQ(sender.Result, 0);
+    }
+    EXPECT_TRUE(MessagesShutDown());
+    {
+      TWorker late([&] { return SendMessage(&target, WM_TEST, 8, 0); });
+      ASSERT_TRUE(PollUntil([&] { return late.Returned.load(); }));
+      EXPECT_EQ(late.Result, 0);
+    }
+    EXPECT_EQ(SendMessage(&target, WM_TEST, 9, 0), 0);
+    EXPECT_FALSE(PostMessage(&target, WM_TEST, 10, 0));
+    PumpFor(30ms);
+    EXPECT_EQ(target.Handled, 0);
+  }
+  RestartMessages();
+  TRecorder target;
+  EXPECT_EQ(SendMessage(&target, WM_TEST, 3, 0), 6);
+}
+
+TEST_F(MessagesTest, DestroyedTargetReleasesItsSenderAndIgnoresLaterMessages) {
+  auto target = std::make_unique<TRecorder>();
+  HWND handle = target.get();
+  {
+    TWorker sender([&] { return SendMessage(handle, WM_TEST, 7, 0); });
+    sender.LetBlock();
+    target.reset();
+    ASSERT_TRUE(PollUntil([&] { return sender.Returned.load(); }));
+    EXPECT_EQ(sender.Result, 0);
+  }
+  // A thread that still holds the handle of a window that is gone.
+  {
+    TWorker late([&] { return SendMessage(handle, WM_TEST, 8, 0); });
+    ASSERT_TRUE(PollUntil([&] { return late.Returned.load(); }));
+    EXPECT_EQ(late.Result, 0);
+  }
+  EXPECT_EQ(SendMessage(handle, WM_TEST, 9, 0), 0);
+  EXPECT_FALSE(PostMessage(handle, WM_TEST, 10, 0));
+  PumpFor(30ms);
+}
+
+} // namespace
