@@ -1,0 +1,13 @@
+// tavro-asm SOURCE [-o DECK.CRD] [-l LISTING]: assembles a 1401 program into a self-loading deck.
+#include "asm/Command.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::cout << "usage: tavro-asm SOURCE [-o DECK.CRD] [-l LISTING]\n";
+    return 0;
+  }
+  return AssemblerCommand(args, std::cerr);
+}
