@@ -1,19 +1,27 @@
-// Placeholder entry point until the console lands: runs a small program placed in storage.
-#include "charsets/IBMChars.h"
-#include "core/CPU.h"
-#include "core/Storage.h"
+// TAVRO, the IBM 1401 emulator.
+#include "app/Program.h"
+#include "console/Fonts.h"
+#include "platform/QtDialogs.h"
 
-#include <cstdio>
+#include <QApplication>
+#include <QStringList>
 
-int main() {
-  CoreSize = 4000;
-  CoreClear();
-  ResetProcessorState();
-  State = Running;
-  try {
-    RunLoop();
-  } catch (const E1401Exception& e) {
-    std::printf("%s%u\n", e.what(), e.Address);
-  }
-  return 0;
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  InstallQtMessageBoxes();
+  InstallFontSubstitutes();
+
+  // Qt has taken its own options out of the command line.
+  std::vector<std::string> arguments;
+  QStringList words = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < words.size(); ++i)
+    arguments.push_back(words[i].toStdString());
+
+  TProgram program(std::move(arguments));
+  program.Start();
+  int status = program.Run();
+  program.Shutdown();
+  return status;
 }

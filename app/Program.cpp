@@ -1,0 +1,66 @@
+#include "app/Program.h"
+
+#include "console/AboutForm.h"
+#include "console/ConfigForm.h"
+#include "console/CoreForm.h"
+#include "console/Guarded.h"
+#include "console/IBMTrace.h"
+#include "console/MainForm.h"
+#include "console/ProgramNames.h"
+#include "core/CPU.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+
+TProgram::TProgram(std::vector<std::string> arguments, std::string programFile)
+    : Arguments(std::move(arguments)), ProgramFile(std::move(programFile)) {}
+
+TProgram::~TProgram() {
+  Shutdown();
+}
+
+void TProgram::Add(std::unique_ptr<QWidget> window, bool visible) {
+  if (visible) Visible.push_back(window.get());
+  Created.push_back(std::move(window));
+}
+
+void TProgram::Start() {
+  SetProgramNames(ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString()
+                                      : ProgramFile);
+  CreateCPUThread();
+
+  auto console = std::make_unique<TMainForm>(Arguments);
+  MainForm = console.get();
+  Add(std::move(console), true);
+  Add(std::make_unique<TCoreForm>(), true);
+  Add(std::make_unique<TTraceForm>(), true);
+  Add(std::make_unique<TAboutForm>(), false);
+  Add(std::make_unique<TConfigForm>(), false);
+  Running = true;
+
+  QObject::connect(MainForm, &TMainForm::Closed, QCoreApplication::instance(),
+                   [] { QCoreApplication::exit(0); });
+  for (QWidget* window : Visible)
+    window->show();
+  // The first activation completes the start once the message loop runs, whether or not the
+  // desktop activates the console (a bare X server has no window manager to do so).
+  QMetaObject::invokeMethod(
+      MainForm, [console = MainForm] { Guarded([console] { console->FormActivate(); }); },
+      Qt::QueuedConnection);
+  MainForm->activateWindow();
+}
+
+int TProgram::Run() {
+  return QApplication::exec();
+}
+
+void TProgram::Shutdown() {
+  if (!Running) return;
+  Running = false;
+  ShutdownMessages();
+  DestroyCPUThread();
+  Visible.clear();
+  while (!Created.empty())
+    Created.pop_back();
+  MainForm = nullptr;
+}

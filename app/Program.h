@@ -1,0 +1,49 @@
+#pragma once
+// The emulator's start and end.
+//
+// Start: the program names; the worker threads, created suspended before any window exists; the
+// windows, created in a fixed order (console, core display, character set processor, trace
+// display, card read-punch, printer, tape units, script display, script editor, about box,
+// configuration dialog), the visible ones shown. Once the message loop runs, the console's first
+// activation sets the machine up.
+//
+// End: closing the console ends the message loop. ShutdownMessages releases every worker thread
+// blocked in a send and makes later sends return at once, so the processor thread can be stopped
+// even while it runs or waits on a window; then the windows are destroyed, last created first.
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMainForm;
+
+class TProgram {
+public:
+  // arguments: the command line without the program name. programFile names the settings file
+  // and the like (see ProgramNames.h); empty means the running program's file.
+  explicit TProgram(std::vector<std::string> arguments, std::string programFile = {});
+  ~TProgram();
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
+
+  // Window thread, once the application object exists.
+  void Start();
+  // The message loop, until the console is closed; the exit status.
+  int Run();
+  void Shutdown();
+
+  TMainForm* Console() const { return MainForm; }
+  // In creation order.
+  const std::vector<std::unique_ptr<QWidget>>& Windows() const { return Created; }
+
+private:
+  void Add(std::unique_ptr<QWidget> window, bool visible);
+
+  std::vector<std::string> Arguments;
+  std::string ProgramFile;
+  std::vector<std::unique_ptr<QWidget>> Created;
+  std::vector<QWidget*> Visible;
+  TMainForm* MainForm = nullptr;
+  bool Running = false;
+};

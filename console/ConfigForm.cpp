@@ -1,0 +1,124 @@
+#include "console/ConfigForm.h"
+
+#include "console/ConsoleLogic.h"
+#include "console/CoreForm.h"
+#include "console/Guarded.h"
+#include "console/OpenDialog.h"
+#include "console/ProgramNames.h"
+#include "console/Settings.h"
+#include "console/WindowRegistry.h"
+#include "core/Storage.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("TAVRO Emulator Configuration"));
+  setFixedSize(348, 278);
+
+  auto* general = new QGroupBox(QStringLiteral("General"), this);
+  general->setObjectName(QStringLiteral("GroupBox2"));
+  general->setGeometry(8, 6, 332, 80);
+  Label1 = new QLabel(QStringLiteral("Script to execute at startup:-"), general);
+  Label1->setGeometry(10, 24, 220, 18);
+  PBBrowse = new QPushButton(QStringLiteral("&Browse"), general);
+  PBBrowse->setGeometry(246, 20, 75, 25);
+  EBPOSName = new QLineEdit(QStringLiteral("PowerOn.OCL"), general);
+  EBPOSName->setGeometry(10, 50, 312, 22);
+
+  auto* sizes = new QGroupBox(QStringLiteral("Core Size"), this);
+  sizes->setObjectName(QStringLiteral("GroupBox1"));
+  sizes->setGeometry(8, 92, 332, 78);
+  for (int i = 0; i < 6; ++i) {
+    RBCS[i] = new QRadioButton(QString::number(CoreSizes[i]), sizes);
+    RBCS[i]->setGeometry(8 + i * 54, 22, 54, 20);
+    RBCS[i]->setProperty("tag", CoreSizes[i]);
+    connect(RBCS[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+      if (checked) RBCSClick(CoreSizes[i]);
+    });
+  }
+  CBCoreInitCheck =
+      new QCheckBox(QStringLiteral("Check for reads from uninitialized core locations"), sizes);
+  CBCoreInitCheck->setGeometry(10, 48, 312, 20);
+
+  auto* features = new QGroupBox(QStringLiteral("Features"), this);
+  features->setObjectName(QStringLiteral("GroupBox3"));
+  features->setGeometry(8, 176, 332, 56);
+
+  PBOK = new QPushButton(QStringLiteral("&OK"), this);
+  PBOK->setGeometry(8, 244, 75, 25);
+  PBOK->setDefault(true);
+  PBCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  PBCancel->setGeometry(265, 244, 75, 25);
+
+  connect(PBBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { PBBrowseClick(); }); });
+  connect(PBOK, &QPushButton::clicked, this, [this] {
+    Guarded([this] { PBOKClick(); });
+    accept();
+  });
+  connect(PBCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  FormCreate();
+}
+
+TConfigForm::~TConfigForm() = default;
+
+void TConfigForm::FormCreate() {
+  IniFile = std::make_unique<TIniFile>(SettingsFileName());
+  RegisterWindow(TWindowId::Config, this);
+}
+
+void TConfigForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Guarded([this] { FormShow(); });
+}
+
+void TConfigForm::FormShow() {
+  LoadSettings();
+}
+
+void TConfigForm::LoadSettings() {
+  TSettings settings = ReadSettings(*IniFile);
+  StartupScriptName = settings.StartupScript;
+  EBPOSName->setText(QString::fromStdString(StartupScriptName));
+  CoreInitCheck = settings.CoreInitCheck;
+  CBCoreInitCheck->setChecked(settings.CoreInitCheck);
+  QRadioButton* chosen = nullptr;
+  for (int i = 0; i < 6; ++i)
+    if (settings.Size == static_cast<int>(CoreSizes[i])) chosen = RBCS[i];
+  if (chosen != nullptr) {
+    chosen->setChecked(true);
+    return;
+  }
+  // A size that is none of the six: no button is checked, SelectedSize stays.
+  for (QRadioButton* button : RBCS) {
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+  }
+}
+
+void TConfigForm::RBCSClick(unsigned tag) {
+  SelectedSize = static_cast<uint16_t>(tag);
+}
+
+void TConfigForm::PBBrowseClick() {
+  QString file =
+      RunOpenDialog(this,
+                    QStringLiteral("Operator Control Language scripts (*.OCL)|*.OCL|Any File "
+                                   "(*.*)|*.*"),
+                    QStringLiteral("OCL"));
+  if (!file.isEmpty()) EBPOSName->setText(file);
+}
+
+void TConfigForm::PBOKClick() {
+  std::string name = ScriptNameWithOCL(EBPOSName->text().toStdString());
+  EBPOSName->setText(QString::fromStdString(name));
+  WriteSettings(*IniFile, name, CBCoreInitCheck->isChecked(), SelectedSize);
+  if (SelectedSize == 0) return;
+  if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) core->SetCoreSize(SelectedSize);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The trace display: one colour-coded list of the trace lines of the processor, the scripts and
+// the window thread, the five trace options, and the log file.
+//
+// Lines arrive as WM_TRACELINE, sent by any thread; the sender waits until the line is in the
+// list. The Instructions option may be switched by the processor thread (SetInstructionTrace in
+// core/Trace.h): the option takes effect at once and WM_TRACEOPTIONS brings the check box, and
+// the effects of its click, to the window thread.
+#include "console/TraceList.h"
+#include "core/Messages.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QListView;
+class QPushButton;
+
+class TTraceForm : public QWidget, public TMessageTarget {
+  Q_OBJECT
+public:
+  explicit TTraceForm(QWidget* parent = nullptr);
+  ~TTraceForm() override;
+
+  // Window thread.
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Sets TraceInstructions and the check box, with the effects of a click on it.
+  void SetInstructionTrace(bool on);
+  void ClearTraceList();
+  TTraceModel& Lines() { return Model; }
+
+  void CBTraceClick();
+  void PBSaveClick();
+  void PBClearClick();
+
+  QCheckBox* CBInstTrace;
+  QCheckBox* CBTraceDets;
+  QCheckBox* CBTraceRegs;
+  QCheckBox* CBTraceScrs;
+  QCheckBox* CBTraceThds;
+  QPushButton* PBSave;
+  QPushButton* PBClear;
+  QListView* LBLog;
+
+private:
+  void FormCreate();
+  void AddLine(const std::string& line);
+
+  TTraceModel Model;
+};
+
+// The file Save writes, in the current directory.
+inline constexpr const char* TraceLogFileName = "TAVRO.LOG";

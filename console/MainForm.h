@@ -1,0 +1,135 @@
+#pragma once
+// The operator console: the emulator's main window and the 1401 operator's panel.
+//
+// It shows the registers and the processor state, takes the mode and the stops, starts, stops,
+// resumes and resets the machine, sets the sense switches and Turbo, and shows and hides the other
+// windows. It receives WM_CPUREFRESH and WM_CPUSUSPENDED from the processor thread (posted) and
+// WM_CONSOLECOMMAND from the Reset button and the script thread (sent or posted, by command).
+// Its first activation sets the machine up: it places the other windows, sets the core size,
+// resets storage, the devices and the processor, loads the settings and starts the start-up
+// script. Closing it ends the program.
+//
+// Everything here runs on the window thread.
+#include "core/Messages.h"
+
+#include <QLabel>
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class TScriptControls;
+
+// A label that reports a click, as the console's stop labels and window labels do.
+class TClickLabel : public QLabel {
+  Q_OBJECT
+public:
+  using QLabel::QLabel;
+signals:
+  void Clicked();
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TMainForm : public QMainWindow, public TMessageTarget {
+  Q_OBJECT
+public:
+  // arguments: the command line without the program name.
+  explicit TMainForm(std::vector<std::string> arguments = {}, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void SetScriptControls(TScriptControls* controls) { Scripts = controls; }
+
+  // Brings the status line, the buttons and the register display up to date with State.
+  void UpdateStatus();
+  void ResetProcessor();
+  void ClearCoreAndDevices();
+
+  // Event handlers. PBStartClick serves Start (tag 0) and Resume (tag 1).
+  void FormActivate();
+  void PBStartClick(int tag);
+  void PBStopClick();
+  void PBResetClick();
+  void PBScriptClick();
+  void PBExitClick();
+  void StopChange();
+  void CBSRClick(int tag);
+  void CBTurboClick();
+  void LAWindowClick(int tag);
+  void MIOpenClick();
+  void MIEditClick();
+  void MIOptionsClick();
+  void MIAboutClick();
+
+  bool Activated() const { return FirstActivation; }
+
+  QWidget* PAMain;
+  QGroupBox* GroupBox2;
+  QLabel* LAIAR;
+  QLabel* LAAAR;
+  QLabel* LABAR;
+  QLabel* LAOP;
+  QLabel* LAILen;
+  QGroupBox* GroupBox1;
+  QRadioButton* RBRUN;
+  QRadioButton* RBSTEP;
+  TClickLabel* RBAdSt;
+  QLineEdit* EBAdSt;
+  TClickLabel* RBCRSt;
+  QLineEdit* EBCRSt;
+  TClickLabel* RBCWSt;
+  QLineEdit* EBCWSt;
+  QLineEdit* EBWVSt;
+  TClickLabel* RBOCSt;
+  QLineEdit* EBOCSt;
+  QPushButton* PBReset;
+  QPushButton* PBScript;
+  QLabel* LAStatus;
+  QPushButton* PBStart;
+  QPushButton* PBStop;
+  QPushButton* PBResume;
+  QCheckBox* CBTurbo;
+  QGroupBox* GroupBox4;
+  QCheckBox* CBSR[7]; // CBSRA to CBSRG
+  QPushButton* PBExit;
+  QGroupBox* GroupBox3;
+  TClickLabel* LAWindow[6]; // LAWTrace, LAWCore, LAWRdrPun, LAWPRT, LAWTape, LAWCHR
+  QAction* MIOpen;
+  QAction* MIEdit;
+  QAction* MIExit;
+  QMenu* ViewMenu;
+  QAction* MIOptions;
+  QAction* MIAbout;
+  QAction* MIHelp;
+
+signals:
+  // The console was closed: the program ends.
+  void Closed();
+
+protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void CreateControls();
+  void CreateMenus();
+  void FormCreate();
+  void RefreshRegisters();
+  void ConsoleCommand(WPARAM code, LPARAM argument);
+  void SetStatusColours(const QColor& background, const QColor& text);
+  void FocusButton(QPushButton* button);
+  void InstructionTraceOn();
+
+  std::vector<std::string> Arguments;
+  TScriptControls* Scripts = nullptr;
+  bool FirstActivation = false;
+};

@@ -1,0 +1,160 @@
+#pragma once
+// The whole program on the test's thread: the windows, the processor thread, the first
+// activation. Each test runs in a fresh temporary directory, which is also the program's
+// directory (so the settings file is <dir>/TAVRO.INI) and the current directory (TAVRO.LOG).
+//
+// Storage text notation: '^' puts a word mark on the character after it; every other character is
+// a host character of the internal set.
+#include "app/Program.h"
+#include "charsets/IBMChars.h"
+#include "console/ConfigForm.h"
+#include "console/CoreForm.h"
+#include "console/IBMTrace.h"
+#include "console/MainForm.h"
+#include "console/WindowRegistry.h"
+#include "core/CPU.h"
+#include "core/Messages.h"
+#include "core/Registers.h"
+#include "core/Storage.h"
+#include "core/Trace.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Message boxes, recorded instead of shown.
+class TBoxRecorder {
+public:
+  TBoxRecorder() {
+    SetMessageBoxPresenter([this](const std::string& text, const std::string&, TMsgDlgType,
+                                  unsigned, unsigned defaultButton) {
+      Texts.push_back(text);
+      return defaultButton;
+    });
+  }
+  ~TBoxRecorder() { SetMessageBoxPresenter(nullptr); }
+  std::vector<std::string> Texts;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    OldDirectory = QDir::currentPath();
+    QDir::setCurrent(Dir.path());
+  }
+
+  void TearDown() override {
+    if (Program) Program->Shutdown();
+    Program.reset();
+    RestartMessages();
+    QDir::setCurrent(OldDirectory);
+    AddressStop = 0;
+    OpcodeStop = 0;
+    CoreReadStop = 0;
+    CoreWriteStop = 0;
+    WriteValueStop = 0;
+    Turbo = false;
+    for (auto& s : SenseSwitch)
+      s = false;
+    TraceInstructions = false;
+    TraceDetails = false;
+    TraceRegisters = false;
+    TraceScripts = false;
+    TraceThreads = false;
+    CoreInitCheck = false;
+    ReaderWindow = nullptr;
+    PrinterWindow = nullptr;
+    TapeWindow = nullptr;
+    ResetProcessorState();
+  }
+
+  std::string ProgramFile() const { return Dir.filePath(QStringLiteral("TAVRO")).toStdString(); }
+  std::string SettingsPath() const {
+    return Dir.filePath(QStringLiteral("TAVRO.INI")).toStdString();
+  }
+
+  // Creates the program's threads and windows, and runs the console's first activation.
+  void Start(std::vector<std::string> arguments = {}) {
+    Program = std::make_unique<TProgram>(std::move(arguments), ProgramFile());
+    Program->Start();
+    Console().FormActivate();
+  }
+
+  TMainForm& Console() { return *Program->Console(); }
+  TCoreForm& Core() { return *FindForm<TCoreForm>(TWindowId::Core); }
+  TTraceForm& Trace() { return *FindForm<TTraceForm>(TWindowId::Trace); }
+  TConfigForm& Config() { return *FindForm<TConfigForm>(TWindowId::Config); }
+
+  std::string Status() { return Console().LAStatus->text().toStdString(); }
+
+  // Runs the window thread's events until done() holds; false when it has not after `limit`.
+  static bool WaitFor(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents();
+      QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    return true;
+  }
+
+  static void Put(unsigned address, std::string_view text) {
+    bool wm = false;
+    for (char c : text) {
+      if (c == '^') {
+        wm = true;
+        continue;
+      }
+      CoreWriteBoth(address++, wm, AsciiToBcdOf(c));
+      wm = false;
+    }
+  }
+
+  // The storage form of an address below 4000.
+  static std::string Addr(unsigned value) {
+    std::string digits = FormatAddress(value).substr(2);
+    return digits;
+  }
+
+  // As the card read-punch's Load leaves the machine: State InitialCard, Start enabled.
+  void CardLoaded() {
+    State = InitialCard;
+    Console().UpdateStatus();
+  }
+
+  static std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  QTemporaryDir Dir;
+  QString OldDirectory;
+  std::unique_ptr<TProgram> Program;
+};
+
+// The program started, as the operator finds it.
+class ConsoleTest : public ProgramTest {
+protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    Start();
+  }
+};

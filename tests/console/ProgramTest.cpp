@@ -1,0 +1,168 @@
+// The program's start and end: the windows and their places, the first activation, closing.
+#include "ConsoleFixture.h"
+
+#include "console/AboutForm.h"
+#include "console/ScriptControls.h"
+
+#include <QAction>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+TEST_F(ConsoleTest, WindowsAreCreatedInOrderAndPlacedAtFirstActivation) {
+  const auto& windows = Program->Windows();
+  ASSERT_EQ(windows.size(), 5u);
+  EXPECT_NE(qobject_cast<TMainForm*>(windows[0].get()), nullptr);
+  EXPECT_NE(qobject_cast<TCoreForm*>(windows[1].get()), nullptr);
+  EXPECT_NE(qobject_cast<TTraceForm*>(windows[2].get()), nullptr);
+  EXPECT_NE(qobject_cast<TAboutForm*>(windows[3].get()), nullptr);
+  EXPECT_NE(qobject_cast<TConfigForm*>(windows[4].get()), nullptr);
+  for (size_t i = 0; i < windows.size(); ++i)
+    EXPECT_EQ(windows[i]->isVisible(), i < 3) << i;
+  EXPECT_EQ(ConsoleWindow.load(), static_cast<HWND>(&Console()));
+  EXPECT_EQ(TraceWindow.load(), static_cast<HWND>(&Trace()));
+
+  QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(Console().pos(), QPoint(0, 0));
+  EXPECT_EQ(Core().pos(), QPoint(0, Console().frameGeometry().height()));
+  EXPECT_EQ(Core().size(), QSize(775, 235));
+  QRect trace = Trace().frameGeometry();
+  EXPECT_EQ(trace.topLeft(),
+            QPoint(screen.width() - trace.width(), screen.height() - trace.height() - 30));
+  EXPECT_TRUE(Console().Activated());
+  EXPECT_EQ(CoreSize, 8000);
+  EXPECT_EQ(Core().SBBase->maximum(), 80 - Core().VisibleRows());
+}
+
+TEST_F(ProgramTest, FirstActivationResetsLoadsSettingsAndHandsOverTheStartupScript) {
+  struct TScripts : TScriptControls {
+    bool ScriptEnabled() override { return true; }
+    void ScriptClick() override {}
+    void OpenScriptClick() override {}
+    void EditScriptClick() override {}
+    void AbortScripts() override {}
+    void ProcessorSuspended() override {}
+    void StartupScript(const std::vector<std::string>& arguments,
+                       const std::string& name) override {
+      Arguments = arguments;
+      Name = name;
+      ++Calls;
+    }
+    std::vector<std::string> Arguments;
+    std::string Name;
+    int Calls = 0;
+  } scripts;
+  std::ofstream(SettingsPath()) << "[Operation]\nStartupScript=Mine.OCL\n";
+  Program = std::make_unique<TProgram>(std::vector<std::string>{"DECK.CRD", "x"}, ProgramFile());
+  Program->Start();
+  ASSERT_FALSE(Console().Activated());
+  EXPECT_NE(CPUThread, nullptr);
+  Console().SetScriptControls(&scripts);
+  Put(100, "^A");
+  State = ProgramHalt;
+  // The first activation comes once the message loop runs.
+  ASSERT_TRUE(WaitFor([&] { return Console().Activated(); }));
+  EXPECT_EQ(State, InitialEmpty);
+  EXPECT_EQ(::Core[100].load() & (CellCode | CellWM), 0);
+  EXPECT_EQ(scripts.Calls, 1);
+  EXPECT_EQ(scripts.Arguments, (std::vector<std::string>{"DECK.CRD", "x"}));
+  EXPECT_EQ(scripts.Name, "Mine.OCL");
+  EXPECT_TRUE(Console().PBScript->isEnabled());
+  Console().FormActivate();
+  EXPECT_EQ(scripts.Calls, 1);
+  Console().SetScriptControls(nullptr);
+}
+
+TEST_F(ConsoleTest, ExitAndPwrOffEndTheMessageLoop) {
+  for (bool pwrOff : {false, true}) {
+    SCOPED_TRACE(pwrOff ? "PwrOff" : "File, Exit");
+    if (pwrOff) {
+      Program->Shutdown();
+      RestartMessages();
+      Start();
+    }
+    QTimer::singleShot(0, [&] {
+      if (pwrOff)
+        QTest::mouseClick(Console().PBExit, Qt::LeftButton);
+      else
+        Console().MIExit->trigger();
+    });
+    // Should the console not end the loop, this does, with another status.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    EXPECT_EQ(Program->Run(), 0);
+    EXPECT_FALSE(Console().isVisible());
+  }
+  Program->Shutdown();
+  EXPECT_EQ(ConsoleWindow.load(), nullptr);
+  EXPECT_EQ(TraceWindow.load(), nullptr);
+  EXPECT_EQ(CPUThread, nullptr);
+}
+
+TEST_F(ConsoleTest, EndWhileTheProcessorRunsDoesNotHang) {
+  Put(1, "^B" + Addr(1) + "^N");
+  CardLoaded();
+  Console().PBStartClick(0);
+  ASSERT_TRUE(WaitFor([] { return IAR != 0; }));
+  Program->Shutdown();
+  EXPECT_EQ(CPUThread, nullptr);
+}
+
+namespace {
+// A card reader that never answers: its messages are not handled while the test holds the
+// window thread.
+class TSilentReader : public TMessageTarget {
+public:
+  LRESULT HandleMessage(UINT, WPARAM, LPARAM) override {
+    ++Requests;
+    return 0;
+  }
+  int Requests = 0;
+};
+} // namespace
+
+TEST_F(ConsoleTest, EndWhileTheProcessorWaitsInASendDoesNotHang) {
+  TSilentReader reader;
+  ReaderWindow = &reader;
+  Put(1, "^1^.^N"); // read a card, then halt
+  // Started directly: the Start button's status update would let the window thread answer.
+  State = Running;
+  WakeCPUThread();
+  // Fetched the read instruction: the processor is about to send, or sending.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (IAR != 2 && std::chrono::steady_clock::now() < end)
+    QThread::yieldCurrentThread();
+  ASSERT_EQ(IAR, 2);
+  QThread::msleep(50);
+  Program->Shutdown();
+  EXPECT_EQ(CPUThread, nullptr);
+  EXPECT_EQ(reader.Requests, 0);
+}
+
+TEST_F(ConsoleTest, FixedPitchFontsStayFixedPitch) {
+  TMainForm& c = Console();
+  for (QWidget* w : {static_cast<QWidget*>(c.LAIAR), static_cast<QWidget*>(c.EBAdSt),
+                     static_cast<QWidget*>(&Core()), static_cast<QWidget*>(Trace().LBLog)})
+    EXPECT_TRUE(QFontInfo(w->font()).fixedPitch()) << QFontInfo(w->font()).family().toStdString();
+  for (const char* family : {"Courier New", "Lucida Console", "lucidia console"})
+    EXPECT_TRUE(QFontInfo(QFont(QString::fromLatin1(family))).fixedPitch()) << family;
+}
+
+TEST_F(ConsoleTest, AboutBoxShowsTheVersion) {
+  auto* about = FindForm<TAboutForm>(TWindowId::About);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->Label1->text(), "IBM 1401 Emulator " TAVRO_TEST_VERSION);
+  EXPECT_EQ(about->size(), QSize(280, 114));
+  QTimer::singleShot(0, [about] { about->PBOK->click(); });
+  Console().MIAbout->trigger();
+  EXPECT_FALSE(about->isVisible());
+}
