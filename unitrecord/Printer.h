@@ -39,6 +39,8 @@ public:
   void WriteOutputFile() const;
 
   const std::vector<std::string>& PrintList() const { return Lines; }
+  // For the window's display, which shows the list in place.
+  std::vector<std::string>& PrintList() { return Lines; }
   unsigned LineCount() const { return static_cast<unsigned>(Lines.size()); }
   unsigned PendingSpace() const { return Pending; }
 

@@ -1,0 +1,105 @@
+// The printer window: the line count, scrolling to the newest lines, Turbo and the timer, and the
+// print file written when the window goes.
+#include "unitrecord/IBM1403.h"
+
+#include "Fixture.h"
+#include "unitrecord/URecDisp.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+class PrinterFormTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Form = std::make_unique<TPrinterForm>();
+    Put(201, "ABCDE");
+  }
+  void TearDown() override {
+    // The window writes its print file where the test runs.
+    OldDirectory = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(Files.Root().string()));
+    Form.reset();
+    QDir::setCurrent(OldDirectory);
+    WindowTest::TearDown();
+  }
+
+  void Print(int lines) {
+    for (int i = 0; i < lines; ++i)
+      SendDeviceRequest(PrinterWindow.load(), PrinterPrint);
+  }
+  std::string Count() const { return Form->LALineCount->text().toStdString(); }
+
+  QString OldDirectory;
+  std::unique_ptr<TPrinterForm> Form;
+};
+
+const std::string Line = "ABCDE" + std::string(127, ' ');
+
+TEST_F(PrinterFormTest, ControlsAsTheOperatorFindsThem) {
+  EXPECT_EQ(Form->windowTitle(), "IBM Emulation - 1403 Printer");
+  EXPECT_EQ(PrinterWindow.load(), static_cast<HWND>(Form.get()));
+  EXPECT_EQ(FindWindow(TWindowId::Printer), Form.get());
+  EXPECT_EQ(Form->Label1->text(), "Lines:");
+  EXPECT_EQ(Count(), "0");
+  EXPECT_EQ(Form->LALineCount->toolTip(), "Number of lines printed");
+  EXPECT_TRUE(Form->LALineCount->font().bold());
+  EXPECT_EQ(Form->CBSize->text(), "Large");
+  EXPECT_EQ(Form->CBSize->toolTip(), "Set display font size");
+  EXPECT_EQ(Form->Printer->URMode(), URMPRN);
+  EXPECT_EQ(Form->Printer->Records(), &Form->Device().PrintList());
+  EXPECT_EQ(Form->Timer1->interval(), 250);
+  EXPECT_TRUE(Form->Timer1->isActive());
+  EXPECT_TRUE(QFontInfo(Form->Printer->font()).fixedPitch());
+}
+
+TEST_F(PrinterFormTest, PrintingCountsAndKeepsTheNewestLinesInView) {
+  Print(3);
+  EXPECT_EQ(Count(), "3");
+  EXPECT_EQ(Form->Device().PrintList(), std::vector<std::string>(3, Line));
+  EXPECT_EQ(Form->Printer->Layout().TopRecord(), 1) << "three lines fit";
+
+  const int visible = Form->Printer->VisibleLines();
+  ASSERT_GT(visible, 3);
+  Print(100);
+  EXPECT_EQ(Count(), "103");
+  EXPECT_EQ(Form->Printer->Layout().TopRecord(), 103 - visible);
+
+  SendDeviceRequest(PrinterWindow.load(), PrinterClear);
+  EXPECT_EQ(Count(), "0");
+  EXPECT_EQ(Form->Printer->Layout().TopRecord(), 1);
+}
+
+TEST_F(PrinterFormTest, TurboLeavesTheRefreshToTheTimer) {
+  Turbo = true;
+  Print(50);
+  EXPECT_EQ(Form->Device().LineCount(), 50u);
+  EXPECT_EQ(Count(), "0");
+  EXPECT_EQ(Form->Printer->Layout().TopRecord(), 1) << "no scrolling either";
+  Form->Timer1Timer();
+  EXPECT_EQ(Count(), "50");
+  EXPECT_EQ(Form->Printer->ScrollBar()->maximum(), 50);
+}
+
+TEST_F(PrinterFormTest, WindowFollowsTheDisplayWidth) {
+  ASSERT_TRUE(WaitFor([&] { return Form->width() == Form->Printer->width(); }));
+  const int small = Form->width();
+  Form->CBSize->click();
+  EXPECT_EQ(Form->Printer->font().pointSize(), 8);
+  ASSERT_TRUE(WaitFor([&] { return Form->width() == Form->Printer->width(); }));
+  EXPECT_GT(Form->width(), small);
+}
+
+TEST_F(PrinterFormTest, DestroyingTheWindowWritesThePrintFile) {
+  Print(2);
+  SendDeviceRequest(PrinterWindow.load(), PrinterCarriage, 1001);
+  QDir::setCurrent(QString::fromStdString(Files.Root().string()));
+  Form.reset();
+  EXPECT_EQ(PrinterWindow.load(), nullptr);
+  EXPECT_EQ(Files.Read("TAVRO.PRN"), Line + "\r\n" + Line + "\r\n\r\n");
+}
+} // namespace

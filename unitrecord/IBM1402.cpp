@@ -1,0 +1,219 @@
+#include "unitrecord/IBM1402.h"
+
+#include "console/ConsoleLogic.h"
+#include "console/Fonts.h"
+#include "console/Guarded.h"
+#include "console/OpenDialog.h"
+#include "console/WindowRegistry.h"
+#include "unitrecord/URecDisp.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+QPushButton* Button(QWidget* parent, const char* caption, const char* hint) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  button->setToolTip(QString::fromLatin1(hint));
+  return button;
+}
+} // namespace
+
+TReaderForm::TReaderForm(TCharMap& charMap, const std::string& programDirectory,
+                         const std::vector<std::string>& arguments, QWidget* parent)
+    : QWidget(parent, Qt::Window), OpenDialog(RunOpenDialog), Reader(charMap, programDirectory) {
+  CreateControls();
+  FormCreate(arguments);
+}
+
+TReaderForm::~TReaderForm() {
+  HWND self = this;
+  ReaderWindow.compare_exchange_strong(self, nullptr);
+}
+
+void TReaderForm::CreateControls() {
+  Hopper = new TUnitRecordDisplay(this);
+  Hopper->setObjectName(QStringLiteral("Hopper"));
+  Hopper->SetURMode(URMRDR);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  PBOpen = Button(Panel1, "&Open", "Select a card file to be loaded");
+  PBDeck = Button(Panel1, "&Deck", "Reload the current card file to the reader input hopper");
+  PBLoad = Button(Panel1, "&Load", "Read next card into core storage");
+  Label1 = new QLabel(QStringLiteral("Cards:"), Panel1);
+  LACardCount = new QLabel(QStringLiteral("0"), Panel1);
+  QFont bold = LACardCount->font();
+  bold.setBold(true);
+  LACardCount->setFont(bold);
+  LACardCount->setToolTip(QStringLiteral("Number of cards in selected hopper/stacker"));
+  LACardCount->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("000000")));
+
+  struct TRadio {
+    QRadioButton*& Button;
+    const char* Caption;
+    TDeckId Tag;
+    const char* Hint;
+  };
+  const TRadio radios[] = {
+      {RBRdr, "Reader", DeckHopper, "Select reader input hopper"},
+      {RBStkrNR, "Read N", DeckReadN, "Select normal reader output hopper"},
+      {RBStkrR1, "Read 1", DeckRead1, "Select alternate reader output hopper"},
+      {RBStkr82, "8/2", Deck82, "Select alternate combined reader/punch output hopper"},
+      {RBStkrP4, "Punch 4", DeckPunch4, "Select alternate punch output hopper"},
+      {RBStkrNP, "Punch N", DeckPunchN, "Select normal punch output hopper"},
+  };
+  for (const TRadio& r : radios) {
+    r.Button = new QRadioButton(QString::fromLatin1(r.Caption), Panel1);
+    r.Button->setToolTip(QString::fromLatin1(r.Hint));
+    r.Button->setProperty("tag", static_cast<int>(r.Tag));
+    const int tag = static_cast<int>(r.Tag);
+    connect(r.Button, &QRadioButton::clicked, this,
+            [this, tag] { Guarded([this, tag] { RBClick(tag); }); });
+  }
+  RBRdr->setChecked(true);
+
+  CBSize = new QCheckBox(QStringLiteral("Large"), Panel1);
+  CBSize->setToolTip(QStringLiteral("Set display font size"));
+
+  // Narrow enough to fit under a display of 80 small columns: the buttons and the count on the
+  // left, the six decks in two columns on the right.
+  auto* grid = new QGridLayout(Panel1);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(PBOpen, 0, 0);
+  grid->addWidget(PBDeck, 0, 1);
+  grid->addWidget(PBLoad, 0, 2);
+  auto* count = new QHBoxLayout;
+  count->addWidget(Label1);
+  count->addWidget(LACardCount);
+  grid->addLayout(count, 1, 0, 1, 2);
+  grid->addWidget(CBSize, 2, 0, 1, 2);
+  grid->addWidget(RBRdr, 0, 4);
+  grid->addWidget(RBStkrNR, 0, 5);
+  grid->addWidget(RBStkrR1, 1, 4);
+  grid->addWidget(RBStkr82, 1, 5);
+  grid->addWidget(RBStkrP4, 2, 4);
+  grid->addWidget(RBStkrNP, 2, 5);
+  grid->setColumnMinimumWidth(3, 8);
+  grid->setColumnStretch(6, 1);
+  for (QPushButton* b : {PBOpen, PBDeck, PBLoad})
+    b->setMaximumWidth(QFontMetrics(b->font()).horizontalAdvance(QStringLiteral("Deck")) + 24);
+
+  connect(PBOpen, &QPushButton::clicked, this, [this] { Guarded([this] { PBOpenClick(); }); });
+  connect(PBDeck, &QPushButton::clicked, this, [this] { Guarded([this] { PBDeckClick(); }); });
+  connect(PBLoad, &QPushButton::clicked, this, [this] { Guarded([this] { PBLoadClick(); }); });
+  connect(CBSize, &QCheckBox::clicked, this, [this] { Guarded([this] { CBSizeClick(); }); });
+
+  resize(Hopper->width(), 300);
+}
+
+void TReaderForm::FormCreate(const std::vector<std::string>& arguments) {
+  setWindowTitle(QStringLiteral("IBM Emulation - 1402 Card Reader/Punch"));
+  Hopper->SetRecords(&Reader.Deck(DeckHopper));
+  Hopper->Loaded(this);
+  ReaderWindow = this;
+  RegisterWindow(TWindowId::Reader, this);
+  FormResize();
+  // Loaded as by Deck: the window shows the outcome, also of a load that fails.
+  if (!arguments.empty()) Guarded([&] { Reader.LoadCommandLineDeck(arguments.front()); });
+  RefreshWindow();
+}
+
+LRESULT TReaderForm::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
+  switch (msg) {
+  case WM_DEVICEREQUEST: {
+    const auto& request = *reinterpret_cast<const TDeviceRequest*>(lParam);
+    bool refresh = Reader.HandleRequest(request);
+    ShowDeck();
+    if (refresh) RefreshWindow();
+    break;
+  }
+  case WM_DISPLAYWIDTH: resize(Hopper->width(), height()); break;
+  default: break;
+  }
+  return 0;
+}
+
+void TReaderForm::RefreshWindow() {
+  Hopper->RefreshRecords();
+  LACardCount->setText(QString::number(Reader.ShownCards().size()));
+  PBDeck->setEnabled(Reader.DeckEnabled());
+  PBLoad->setEnabled(Reader.LoadEnabled());
+}
+
+void TReaderForm::PBOpenClick() {
+  QString file =
+      OpenDialog(this, QStringLiteral("Card files (*.CRD *.CDR)|*.CRD;*.CDR|All files (*.*)|*.*"),
+                 QStringLiteral("CRD"), QString::fromStdString(Reader.LastDirectory()));
+  RefreshAfter([&] {
+    if (!file.isEmpty()) Reader.OpenCardFile(file.toStdString());
+  });
+}
+
+void TReaderForm::PBDeckClick() {
+  RefreshAfter([this] { Reader.ReloadDeck(); });
+}
+
+void TReaderForm::PBLoadClick() {
+  Reader.LoadKey();
+  RefreshWindow();
+  // On the window thread a send is a direct call: the status is up to date when it returns.
+  SendMessage(ConsoleWindow.load(), WM_CONSOLECOMMAND, CmdUpdateStatus, 0);
+}
+
+void TReaderForm::RBClick(int tag) {
+  Reader.ShowDeck(static_cast<TDeckId>(tag));
+  ShowDeck();
+  RefreshWindow();
+}
+
+void TReaderForm::CBSizeClick() {
+  QFont font = Hopper->font();
+  font.setPointSize(CBSize->isChecked() ? 8 : 6);
+  Hopper->setFont(font);
+}
+
+void TReaderForm::RefreshAfter(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (...) {
+    RefreshWindow();
+    throw;
+  }
+  RefreshWindow();
+}
+
+void TReaderForm::ShowDeck() {
+  TDeckId shown = Reader.ShownDeck();
+  Hopper->SetRecords(&Reader.Deck(shown));
+  QRadioButton* button = DeckButton(shown);
+  if (!button->isChecked()) button->setChecked(true);
+}
+
+QRadioButton* TReaderForm::DeckButton(TDeckId id) const {
+  switch (id) {
+  case DeckReadN: return RBStkrNR;
+  case DeckPunchN: return RBStkrNP;
+  case DeckRead1: return RBStkrR1;
+  case DeckPunch4: return RBStkrP4;
+  case Deck82: return RBStkr82;
+  case DeckHopper: break;
+  }
+  return RBRdr;
+}
+
+void TReaderForm::resizeEvent(QResizeEvent*) {
+  FormResize();
+}
+
+void TReaderForm::FormResize() {
+  const int panelHeight = Panel1->sizeHint().height();
+  Panel1->setGeometry(0, height() - panelHeight, width(), panelHeight);
+  Hopper->setGeometry(0, 0, Hopper->width(), std::max(0, height() - panelHeight));
+  Hopper->Relayout();
+}

@@ -1,0 +1,179 @@
+#include "unitrecord/URecDisp.h"
+
+#include "console/Fonts.h"
+#include "core/Messages.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+void TURView::SetMode(TURMode mode) {
+  ViewMode = mode;
+  ColumnCount = mode == URMPRN ? 132 : 80;
+}
+
+void TURView::Measure(int wmWidth, int lineHeight, int height) {
+  CharW = wmWidth / 2;
+  // A font without height would make every paint loop for ever.
+  LineH = std::max(1, lineHeight);
+  AreaHeight = std::max(0, height);
+  Visible = AreaHeight / LineH;
+  ScrollMax = std::max(1, Visible);
+}
+
+int TURView::ScrollTo(unsigned column, long record, size_t count) {
+  FirstCol = column;
+  SetScrollRange(count);
+  if (record > static_cast<long>(count)) record = static_cast<long>(count);
+  if (record <= 0) record = 1;
+  if (ViewMode == URMRDR) {
+    Bottom = record;
+    return ScrollMax - static_cast<int>(record) + 1;
+  }
+  Top = record;
+  return static_cast<int>(record);
+}
+
+long TURView::RecordAt(int position) const {
+  return ViewMode == URMRDR ? ScrollMax - position + 1 : position;
+}
+
+std::vector<TURView::TLine> TURView::Lines(size_t count) const {
+  std::vector<TLine> lines;
+  const long last = static_cast<long>(count);
+  if (ViewMode == URMRDR) {
+    long record = Bottom;
+    for (int y = AreaHeight - LineH; y > 0 && record <= last; y -= LineH, ++record)
+      lines.push_back({static_cast<int>(record), y});
+  } else {
+    long record = std::min(Top, last);
+    for (int y = 0; y <= AreaHeight && record >= 1 && record <= last; y += LineH, ++record)
+      lines.push_back({static_cast<int>(record), y});
+  }
+  return lines;
+}
+
+std::string_view TURView::Text(const std::string& record) const {
+  std::string_view text(record);
+  text = text.substr(0, URMaxRecordLength);
+  if (FirstCol > text.size()) return {};
+  return text.substr(FirstCol - 1, ColumnCount);
+}
+
+TUnitRecordDisplay::TUnitRecordDisplay(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("UnitRecord"));
+  setFocusPolicy(Qt::StrongFocus);
+  // The bitmap covers every pixel: nothing to erase first, so painting never flickers.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  colours.setColor(QPalette::WindowText, Qt::black);
+  setPalette(colours);
+  resize(100, 100);
+
+  SBRecords = new QScrollBar(Qt::Vertical, this);
+  SBRecords->setFocusPolicy(Qt::NoFocus);
+  PlaceScrollBar();
+  connect(SBRecords, &QScrollBar::valueChanged, this, &TUnitRecordDisplay::ScrollBarChange);
+
+  View.SetMode(URMRDR);
+  // A font change relayouts (changeEvent).
+  setFont(FixedFontPoints(QStringLiteral("lucidia console"), 7));
+}
+
+TUnitRecordDisplay::~TUnitRecordDisplay() = default;
+
+void TUnitRecordDisplay::Loaded(HWND parentWindow) {
+  ParentWindow = parentWindow;
+}
+
+void TUnitRecordDisplay::SetURMode(TURMode mode) {
+  if (List != nullptr) List->clear();
+  View.SetMode(mode);
+  Relayout();
+}
+
+void TUnitRecordDisplay::Relayout() {
+  QFontMetrics metrics(font());
+  View.Measure(metrics.horizontalAdvance(QStringLiteral("WM")), metrics.height(), height());
+  resize(View.Width(), height());
+  PlaceScrollBar();
+  Bitmap = QImage(View.BitmapWidth(), View.Height(), QImage::Format_RGB32);
+  SBRecords->setSingleStep(1);
+  SBRecords->setPageStep(View.VisibleLines());
+  SBRecords->setRange(View.ScrollMinimum(), View.ScrollMaximum());
+  ScrollTo(1, 1);
+  PostMessage(ParentWindow, WM_DISPLAYWIDTH, 0, 0);
+}
+
+void TUnitRecordDisplay::RefreshRecords() {
+  if (List != nullptr) {
+    View.SetScrollRange(List->size());
+    // A shorter list may pull the position in, which scrolls through ScrollBarChange.
+    SBRecords->setMaximum(View.ScrollMaximum());
+  }
+  update();
+}
+
+void TUnitRecordDisplay::ScrollTo(unsigned column, long record) {
+  if (List == nullptr || Busy) return;
+  Busy = true;
+  int position = View.ScrollTo(column, record, List->size());
+  SBRecords->setRange(View.ScrollMinimum(), View.ScrollMaximum());
+  SBRecords->setValue(position);
+  update();
+  Busy = false;
+}
+
+void TUnitRecordDisplay::SetScrollPosition(int value) {
+  SBRecords->setValue(value);
+}
+
+void TUnitRecordDisplay::ScrollBarChange(int position) {
+  ScrollTo(View.FirstColumn(), View.RecordAt(position));
+}
+
+void TUnitRecordDisplay::PaintBitmap() {
+  if (Bitmap.isNull()) return;
+  Bitmap.fill(palette().color(QPalette::Window));
+  if (List == nullptr) return;
+  QPainter painter(&Bitmap);
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::WindowText));
+  const int ascent = QFontMetrics(font()).ascent();
+  for (const TURView::TLine& line : View.Lines(List->size())) {
+    std::string_view text = View.Text((*List)[static_cast<size_t>(line.Record - 1)]);
+    painter.drawText(0, line.Y + ascent,
+                     QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  }
+}
+
+QImage TUnitRecordDisplay::Canvas() {
+  PaintBitmap();
+  return Bitmap;
+}
+
+void TUnitRecordDisplay::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintBitmap();
+  if (!Bitmap.isNull()) painter.drawImage(0, 0, Bitmap);
+  // Whatever the bitmap does not cover until the next Relayout.
+  QRegion rest = QRegion(rect()) - QRegion(Bitmap.rect()) - QRegion(SBRecords->geometry());
+  for (const QRect& r : rest)
+    painter.fillRect(r, palette().color(QPalette::Window));
+}
+
+void TUnitRecordDisplay::resizeEvent(QResizeEvent*) {
+  PlaceScrollBar();
+}
+
+void TUnitRecordDisplay::PlaceScrollBar() {
+  SBRecords->setGeometry(width() - URScrollBarWidth, 0, URScrollBarWidth, height());
+}
+
+void TUnitRecordDisplay::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) Relayout();
+  QWidget::changeEvent(event);
+}
