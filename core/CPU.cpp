@@ -7,6 +7,8 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 
+#include <atomic>
+
 TCPUThread* CPUThread = nullptr;
 
 namespace {
@@ -51,14 +53,79 @@ uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
   return static_cast<uint16_t>(H + X + T + U);
 }
 
+namespace {
+// Decoded instructions, by op code address. A hit skips the character-by-character fetch and the
+// address decoding, which are most of the cost of a simple instruction. An entry is valid while
+// none of the positions it was decoded from has been stored into: every position read by the
+// decode carries CellCached, and a store into such a position invalidates the entries that may
+// cover it (Storage.h). Instructions whose addresses use index registers or a unit address, and
+// very long ones, are not cached: their decoding depends on more than their own positions.
+struct TDecoded {
+  uint16_t A = 0, B = 0;
+  uint8_t Op = 0, D = 0, Length = 0, Next = 0, Flags = 0;
+  std::atomic<uint8_t> Valid{0};
+};
+constexpr uint8_t SetsA = 1, SetsB = 2, SetsD = 4, BFromA = 8;
+TDecoded DecodeCache[MaxCoreSize];
+
+// Whether a fetch may skip its storage reads: the reads it skips must not be watched.
+inline bool DecodeCacheUsable() {
+  return CoreReadStop == 0 && !CoreInitCheck;
+}
+
+void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
+  TDecoded& e = DecodeCache[ad];
+  e.A = d.A;
+  e.B = d.B;
+  e.Op = d.Op;
+  e.D = d.D;
+  e.Length = d.Length;
+  e.Next = d.Next;
+  e.Flags = d.Flags;
+  for (unsigned i = 0; i < span; ++i)
+    Core[ad + i].fetch_or(CellCached, std::memory_order_relaxed);
+  e.Valid.store(1, std::memory_order_relaxed);
+}
+} // namespace
+
+void InvalidateDecodes(unsigned AD) {
+  unsigned first = AD >= MaxDecodeSpan ? AD - MaxDecodeSpan + 1 : 0;
+  for (unsigned i = first; i <= AD; ++i)
+    DecodeCache[i].Valid.store(0, std::memory_order_relaxed);
+}
+
+void InvalidateAllDecodes() {
+  for (auto& e : DecodeCache)
+    e.Valid.store(0, std::memory_order_relaxed);
+}
+
 void Fetch() {
-  unsigned ad = IAR;
+  const unsigned start = IAR;
+  if (start < CoreSize && DecodeCacheUsable()) {
+    const TDecoded& d = DecodeCache[start];
+    if (d.Valid.load(std::memory_order_relaxed)) {
+      InstrAddr = static_cast<uint16_t>(start);
+      IOAddress = false;
+      OpCode = d.Op;
+      if (d.Flags & BFromA) BAR = AAR.Get();
+      if (d.Flags & SetsA) AAR = d.A;
+      if (d.Flags & SetsB) BAR = d.B;
+      if (d.Flags & SetsD) DChar = d.D;
+      InstrLength = d.Length;
+      IAR = static_cast<uint16_t>(start + d.Next);
+      return;
+    }
+  }
+
+  unsigned ad = start;
   InstrAddr = static_cast<uint16_t>(ad);
   InstrLength = 0;
   IOAddress = false;
   uint8_t op = 0, h = 0, t = 0;
   unsigned i = 0;
   unsigned next = ad; // where IAR stands: past the last position read
+  TDecoded d;
+  bool cacheable = true;
   try {
     for (;; ++i, ++ad) {
       TCoreChar c = CoreReadWM(ad);
@@ -67,9 +134,13 @@ void Fetch() {
         if (!c.WM) RaiseProcessCheck("Missing WordMark at ", static_cast<uint16_t>(ad));
         op = c.CH;
         OpCode = op;
+        d.Op = op;
         // SAR stores the A register: the fetch hands the previous AAR to BAR, which its
         // 4-character form then keeps.
-        if (op == 40) BAR = AAR.Get();
+        if (op == 40) {
+          BAR = AAR.Get();
+          d.Flags |= BFromA;
+        }
         continue;
       }
       if (i == 3 || i == 6) {
@@ -81,24 +152,42 @@ void Fetch() {
       case 1:
         h = c.CH;
         DChar = c.CH;
+        d.D = c.CH;
+        d.Flags |= SetsD;
         break;
       case 2: t = c.CH; break;
       case 3: {
         uint16_t a = ComposeAddress(TAddressKind::A, h, t, c.CH);
         AAR = a;
-        if (!KeepsBAR(op)) BAR = ComposeAddress(TAddressKind::A, h, t, c.CH);
+        d.A = a;
+        d.Flags |= SetsA;
+        if (!KeepsBAR(op)) {
+          BAR = a;
+          d.B = a;
+          d.Flags |= SetsB;
+        }
+        cacheable = cacheable && (t & 0x30) == 0 && !IOAddress;
         break;
       }
       case 4:
         if (op == 50 && c.CH == 0) goto done; // B 500 followed by a blank: length 4
         h = c.CH;
         DChar = c.CH;
+        d.D = c.CH;
         break;
       case 5: t = c.CH; break;
-      case 6: BAR = ComposeAddress(TAddressKind::B, h, t, c.CH); break;
+      case 6: {
+        uint16_t b = ComposeAddress(TAddressKind::B, h, t, c.CH);
+        BAR = b;
+        d.B = b;
+        d.Flags |= SetsB;
+        cacheable = cacheable && (t & 0x30) == 0;
+        break;
+      }
       default:
         if (op == 17 || op == 27) goto done; // CS and SW end at 7 whatever follows
         DChar = c.CH;
+        d.D = c.CH;
         break;
       }
     }
@@ -109,6 +198,13 @@ void Fetch() {
 done:
   InstrLength = static_cast<uint8_t>(i < 8 ? i : 8);
   IAR = static_cast<uint16_t>(ad);
+  // The positions read decide the decode: the instruction's own and the one that ended it.
+  unsigned span = next - start;
+  if (cacheable && span <= MaxDecodeSpan && DecodeCacheUsable()) {
+    d.Length = InstrLength;
+    d.Next = static_cast<uint8_t>(ad - start);
+    RememberDecode(start, span, d);
+  }
 }
 
 void TraceText(const std::string& text) {

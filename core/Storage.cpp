@@ -14,6 +14,7 @@ void CoreClear() {
   unsigned size = CoreSize;
   for (unsigned AD = 0; AD < size; ++AD)
     Core[AD].store(CellChanged, std::memory_order_relaxed);
+  InvalidateAllDecodes();
 }
 
 void CoreInvalidAddress(unsigned AD) {

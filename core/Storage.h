@@ -31,6 +31,14 @@ constexpr uint16_t CellCode = 0x003F;
 constexpr uint16_t CellWM = 0x0080;
 constexpr uint16_t CellChanged = 0x0100;
 constexpr uint16_t CellWritten = 0x0200;
+// The position was read to decode an instruction that the processor keeps decoded (CPU.cpp).
+constexpr uint16_t CellCached = 0x0400;
+
+// The longest run of positions a kept decode is made from.
+constexpr unsigned MaxDecodeSpan = 12;
+// A store into a position marked CellCached: forget the decodes that may have read it.
+void InvalidateDecodes(unsigned AD);
+void InvalidateAllDecodes();
 
 extern std::atomic<uint16_t> Core[MaxCoreSize];
 
@@ -97,12 +105,14 @@ inline TCoreChar CoreReadWM(unsigned AD) {
   return {(cell & CellWM) != 0, static_cast<uint8_t>(cell & CellCode)};
 }
 
+// A store clears CellCached: the decodes that read the position are forgotten.
 inline void CoreWrite(unsigned AD, unsigned CH) {
   CoreCheckAddress(AD);
   if (CH >= 64) CoreInvalidValue(CH);
   uint16_t old = CoreCellRelaxed(AD);
   Core[AD].store(static_cast<uint16_t>((old & CellWM) | CellChanged | CellWritten | CH),
                  std::memory_order_relaxed);
+  if (old & CellCached) InvalidateDecodes(AD);
   if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH));
 }
 
@@ -110,16 +120,19 @@ inline void CoreWriteWM(unsigned AD, bool WM) {
   CoreCheckAddress(AD);
   uint16_t old = CoreCellRelaxed(AD);
   Core[AD].store(
-      static_cast<uint16_t>((old & ~CellWM) | (WM ? CellWM : 0) | CellChanged | CellWritten),
+      static_cast<uint16_t>((old & CellCode) | (WM ? CellWM : 0) | CellChanged | CellWritten),
       std::memory_order_relaxed);
+  if (old & CellCached) InvalidateDecodes(AD);
   if (AD == CoreWriteStop) CoreWriteWMStopHit(AD);
 }
 
 inline void CoreWriteBoth(unsigned AD, bool WM, unsigned CH) {
   CoreCheckAddress(AD);
+  uint16_t old = CoreCellRelaxed(AD);
   Core[AD].store(
       static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten | (WM ? CellWM : 0)),
       std::memory_order_relaxed);
+  if (old & CellCached) InvalidateDecodes(AD);
   if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH & CellCode));
 }
 

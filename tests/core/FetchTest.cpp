@@ -175,3 +175,54 @@ TEST_F(FetchTest, NothingIsTracedWhileInstructionsIsOff) {
   Step(1000);
   EXPECT_TRUE(Trace.Lines.empty());
 }
+
+// The processor keeps decoded instructions; a store into any position an instruction was decoded
+// from, including the word mark that ended it, must be seen by its next fetch.
+TEST_F(FetchTest, RefetchSeesStoresIntoTheInstruction) {
+  auto fetchAt = [](unsigned address) {
+    IAR = static_cast<uint16_t>(address);
+    Fetch();
+  };
+  Put(1000, "^M" + Addr(100) + Addr(200) + "^.");
+  fetchAt(1000);
+  fetchAt(1000);
+  EXPECT_EQ(AAR.Get(), 100);
+
+  CorePutAddress(1003, 345); // as SBR or MA would
+  fetchAt(1000);
+  EXPECT_EQ(AAR.Get(), 345);
+
+  CoreWrite(1006, AsciiToBcdOf('9')); // the B-address's units
+  fetchAt(1000);
+  EXPECT_EQ(BAR.Get(), 209);
+
+  CoreWriteWM(1007, false); // the next op code loses its word mark: the instruction grows
+  Put(1008, "^.");
+  fetchAt(1000);
+  EXPECT_EQ(InstrLength.Get(), 8);
+  EXPECT_EQ(DChar.Get(), AsciiToBcdOf('.'));
+
+  CoreWriteBoth(1000, true, AsciiToBcdOf('L')); // a new op code
+  fetchAt(1000);
+  EXPECT_EQ(OpCode.Get(), AsciiToBcdOf('L'));
+
+  CoreClear();
+  EXPECT_THROW(fetchAt(1000), EProcessCheck);
+}
+
+TEST_F(FetchTest, KeptDecodeDoesNotHideWatchedReads) {
+  Put(1000, "^M" + Addr(100) + Addr(200) + "^.");
+  IAR = 1000;
+  Fetch();
+  CoreReadStop = 1002;
+  State = Running;
+  IAR = 1000;
+  Fetch();
+  EXPECT_EQ(State.Get(), SingleStep);
+  CoreReadStop = 0;
+  CoreInitCheck = true;
+  CoreClear();
+  Put(1000, "^M" + Addr(100) + Addr(200));
+  IAR = 1000;
+  EXPECT_THROW(Fetch(), EProcessCheck); // 1007 was never written
+}
