@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "charsets/CharMapForm.h"
 #include "console/AboutForm.h"
 #include "console/ConfigForm.h"
 #include "console/CoreForm.h"
@@ -9,6 +10,8 @@
 #include "console/ProgramNames.h"
 #include "core/CPU.h"
 #include "platform/Messages.h"
+#include "unitrecord/IBM1402.h"
+#include "unitrecord/IBM1403.h"
 
 #include <QApplication>
 
@@ -33,7 +36,12 @@ void TProgram::Start() {
   MainForm = console.get();
   Add(std::move(console), true);
   Add(std::make_unique<TCoreForm>(), true);
+  auto charMap = std::make_unique<TCharMapForm>(ProgramDirectory + ProgramBaseName + ".CMC");
+  TCharMap& cardFiles = charMap->CharMap();
+  Add(std::move(charMap), false);
   Add(std::make_unique<TTraceForm>(), true);
+  Add(std::make_unique<TReaderForm>(cardFiles, ProgramDirectory, Arguments), true);
+  Add(std::make_unique<TPrinterForm>(), true);
   Add(std::make_unique<TAboutForm>(), false);
   Add(std::make_unique<TConfigForm>(), false);
   Running = true;

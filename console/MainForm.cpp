@@ -1,5 +1,6 @@
 #include "console/MainForm.h"
 
+#include "charsets/CharMap.h"
 #include "charsets/IBMChars.h"
 #include "console/AboutForm.h"
 #include "console/ConfigForm.h"
@@ -424,6 +425,7 @@ void TMainForm::FormActivate() {
     trace->move(screen.width() - trace->frameGeometry().width(),
                 screen.height() - trace->frameGeometry().height() - 30);
 
+  UseCMCFile = true;
   RBRUN->setChecked(true);
   ClearCoreAndDevices();
   ResetProcessor();

@@ -1,0 +1,99 @@
+// The unit record windows in the program: their place among the windows, the console's Windows
+// box, and a deck opened, loaded and run to its printout and print file.
+#include "app/Program.h"
+#include "Fixture.h"
+#include "console/ConsoleLogic.h"
+#include "console/MainForm.h"
+#include "core/CPU.h"
+#include "unitrecord/IBM1402.h"
+#include "unitrecord/IBM1403.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <filesystem>
+
+namespace {
+class ProgramTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    CharMapForm.reset(); // the program makes its own
+    OldDirectory = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(Files.Root().string()));
+    std::filesystem::copy_file(TAVRO_CMC_FILE, Files.Path("TAVRO.CMC"));
+    Program = std::make_unique<TProgram>(std::vector<std::string>{}, Files.Path("TAVRO"));
+    Program->Start();
+    Program->Console()->FormActivate();
+  }
+  void TearDown() override {
+    if (Program) Program->Shutdown();
+    Program.reset();
+    RestartMessages();
+    QDir::setCurrent(OldDirectory);
+    WindowTest::TearDown();
+  }
+
+  TMainForm& Console() { return *Program->Console(); }
+  TReaderForm& Reader() { return *FindForm<TReaderForm>(TWindowId::Reader); }
+  TPrinterForm& Printer() { return *FindForm<TPrinterForm>(TWindowId::Printer); }
+  QWidget& CharMap() { return *FindWindow(TWindowId::CharMap); }
+
+  QString OldDirectory;
+  std::unique_ptr<TProgram> Program;
+};
+
+TEST_F(ProgramTest, WindowsArePlacedAndShownByTheConsole) {
+  ASSERT_NE(FindWindow(TWindowId::Reader), nullptr);
+  ASSERT_NE(FindWindow(TWindowId::Printer), nullptr);
+  ASSERT_NE(FindWindow(TWindowId::CharMap), nullptr);
+  EXPECT_EQ(ReaderWindow.load(), static_cast<HWND>(&Reader()));
+  EXPECT_EQ(PrinterWindow.load(), static_cast<HWND>(&Printer()));
+  EXPECT_TRUE(Reader().isVisible());
+  EXPECT_TRUE(Printer().isVisible());
+  EXPECT_FALSE(CharMap().isVisible());
+  EXPECT_TRUE(UseCMCFile) << "card files take their mapping from the control file";
+
+  QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(Reader().frameGeometry().topLeft(),
+            QPoint(0, screen.height() - Reader().frameGeometry().height() - 30));
+  EXPECT_EQ(Printer().frameGeometry().topLeft(), QPoint(Console().frameGeometry().width(), 0));
+
+  Console().LAWindowClick(3);
+  EXPECT_FALSE(Reader().isVisible());
+  Console().LAWindowClick(4);
+  EXPECT_FALSE(Printer().isVisible());
+  Console().LAWindowClick(6);
+  EXPECT_TRUE(CharMap().isVisible());
+  SendMessage(ConsoleWindow.load(), WM_CONSOLECOMMAND, CmdShowWindow, 2);
+  EXPECT_TRUE(Reader().isVisible());
+}
+
+TEST_F(ProgramTest, DeckRunsToItsPrintoutAndThePrintFile) {
+  Reader().OpenDialog = [](QWidget*, const QString&, const QString&, const QString&) {
+    return QStringLiteral(TAVRO_HELLO_DECK);
+  };
+  Reader().PBOpen->click();
+  ASSERT_TRUE(Reader().PBLoad->isEnabled());
+  Reader().PBLoad->click();
+  EXPECT_EQ(Console().LAStatus->text(), "Card Loaded");
+  ASSERT_TRUE(Console().PBStart->isEnabled());
+  Console().PBStart->click();
+  ASSERT_TRUE(WaitFor([] { return State == ProgramHalt; }));
+  WaitFor([] { return false; }, std::chrono::milliseconds(300)); // the timer's refresh too
+
+  const std::vector<std::string>& lines = Printer().Device().PrintList();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "HELLO, WORLD." + std::string(119, ' '));
+  EXPECT_EQ(lines[5], "05" + std::string(130, ' '));
+  EXPECT_EQ(Printer().LALineCount->text(), "6");
+
+  Program->Shutdown();
+  std::string file = Files.Read("TAVRO.PRN");
+  EXPECT_EQ(file.substr(0, 15), "HELLO, WORLD.  ");
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 6);
+}
+} // namespace
