@@ -74,12 +74,13 @@ std::string Trimmed(const std::string& text) {
 
 // Detail is a template argument so that the loop without tracing carries no trace code at all.
 template <bool Detail> void AddSubtract(bool subtract) {
+  const TCoreAccess core;
   const unsigned instrAddr = InstrAddr;
   TFieldRegisters r;
   const unsigned startA = r.A, startB = r.B;
 
-  TCoreChar a = CoreReadWM(r.A);
-  TCoreChar b = CoreReadWM(r.B);
+  TCoreChar a = core.ReadWM(r.A);
+  TCoreChar b = core.ReadWM(r.B);
   const bool minusB = Minus(b.CH);
   const bool trueAdd = !subtract ^ Minus(a.CH) ^ minusB;
   const uint8_t complementZone = minusB ? BZone : ABZone;
@@ -91,8 +92,8 @@ template <bool Detail> void AddSubtract(bool subtract) {
   bool aDone = false;
   for (;;) {
     if (i > 0) { // the units positions were read above for the signs
-      if (!aDone) a = CoreReadWM(r.A);
-      b = CoreReadWM(r.B);
+      if (!aDone) a = core.ReadWM(r.A);
+      b = core.ReadWM(r.B);
     }
     ++i;
     unsigned da = aDone ? 0 : DigitOf(a.CH);
@@ -123,7 +124,7 @@ template <bool Detail> void AddSubtract(bool subtract) {
       zone = i == 1 ? complementZone : 0;
     }
     const uint8_t out = zone | DigitCode(s);
-    CoreWriteBoth(r.B, b.WM, out);
+    core.WriteBoth(r.B, b.WM, out);
     if constexpr (Detail) {
       oldB += BcdToAscii(b.CH);
       if (!aDone) readA += BcdToAscii(a.CH);
@@ -149,7 +150,7 @@ template <bool Detail> void AddSubtract(bool subtract) {
     r.B += i;
     borrow = 0;
     for (unsigned j = 1; j <= i; ++j) {
-      b = CoreReadWM(r.B);
+      b = core.ReadWM(r.B);
       unsigned d = 10 - DigitOf(b.CH) - borrow;
       if (d >= 10) {
         borrow = 0;
@@ -159,7 +160,7 @@ template <bool Detail> void AddSubtract(bool subtract) {
       }
       uint8_t zone = j == 1 ? InvertedSignZone(b.CH) : b.CH & ZoneMask;
       const uint8_t out = zone | DigitCode(d);
-      CoreWriteBoth(r.B, b.WM, out);
+      core.WriteBoth(r.B, b.WM, out);
       if constexpr (Detail) recomplemented += BcdToAscii(out);
       --r.B;
     }
@@ -187,13 +188,14 @@ void AddOrSubtract(bool subtract) {
 
 // ZA, and ZS of 7 characters: B := A with its sign as written (ZA) or inverted (ZS).
 void ZeroAndAdd(bool invertSign) {
+  const TCoreAccess core;
   const bool detail = TraceDetails && TraceInstructions;
   TFieldRegisters r;
   bool aDone = false, units = true;
   for (;;) {
     uint8_t c = Zero;
     if (!aDone) {
-      TCoreChar a = CoreReadWM(r.A);
+      TCoreChar a = core.ReadWM(r.A);
       --r.A;
       aDone = a.WM;
       c = a.CH;
@@ -202,8 +204,8 @@ void ZeroAndAdd(bool invertSign) {
       else if (invertSign)
         c = InvertedSignZone(c) | (c & DigitMask);
     }
-    const bool wB = CoreReadWM(r.B).WM;
-    CoreWriteBoth(r.B, wB, c);
+    const bool wB = core.ReadWM(r.B).WM;
+    core.WriteBoth(r.B, wB, c);
     --r.B;
     units = false;
     if (detail) TraceText(std::string("D          => ") + BcdToAscii(c));
@@ -213,12 +215,13 @@ void ZeroAndAdd(bool invertSign) {
 
 // ZS of 4 characters: the field at the A-address changes its sign in place.
 void InvertSignInPlace() {
+  const TCoreAccess core;
   TFieldRegisters r;
-  TCoreChar c = CoreReadWM(r.A);
-  CoreWriteBoth(r.A, c.WM, InvertedSignZone(c.CH) | (c.CH & DigitMask));
+  TCoreChar c = core.ReadWM(r.A);
+  core.WriteBoth(r.A, c.WM, InvertedSignZone(c.CH) | (c.CH & DigitMask));
   // The register then runs to the field's word mark, reading the units position again first.
   while (!c.WM) {
-    c = CoreReadWM(r.A);
+    c = core.ReadWM(r.A);
     --r.A;
   }
 }
@@ -265,28 +268,41 @@ void TraceZS() {
             (InstrLength == 7 ? FormatAddress(BAR) : std::string("itself")));
 }
 
+// The compare indicators, held in locals during the loop and stored however the compare ends.
+struct TCompareIndicators {
+  bool Equal = true;
+  bool Low = false;
+  TCompareIndicators() = default;
+  TCompareIndicators(const TCompareIndicators&) = delete;
+  TCompareIndicators& operator=(const TCompareIndicators&) = delete;
+  ~TCompareIndicators() {
+    EqualInd = Equal;
+    LowInd = Low;
+  }
+};
+
 void ExecC() {
   const bool detail = TraceDetails && TraceInstructions;
+  const TCoreAccess core;
   TFieldRegisters r;
-  EqualInd = true;
-  LowInd = false;
+  TCompareIndicators ind;
   for (;;) {
     const unsigned atA = r.A, atB = r.B;
-    const TCoreChar a = CoreReadWM(r.A);
-    const TCoreChar b = CoreReadWM(r.B);
+    const TCoreChar a = core.ReadWM(r.A);
+    const TCoreChar b = core.ReadWM(r.B);
     --r.A;
     --r.B;
     if (a.WM && !b.WM) { // the A field is the shorter
-      EqualInd = false;
+      ind.Equal = false;
       break;
     }
-    if (a.CH != b.CH) EqualInd = false;
+    if (a.CH != b.CH) ind.Equal = false;
     // Right to left, so the leftmost differing position decides.
-    if (Rank[a.CH] != Rank[b.CH]) LowInd = Rank[a.CH] < Rank[b.CH];
+    if (Rank[a.CH] != Rank[b.CH]) ind.Low = Rank[a.CH] < Rank[b.CH];
     if (detail) {
       TraceText("D          " + FormatAddress(atA) + " " + FormatAddress(atB) + " \"" +
                 BcdToAscii(a.CH) + " " + BcdToAscii(b.CH) + "\" -> " +
-                (EqualInd ? " Equal" : " Unequal") + (LowInd ? " Low" : " High"));
+                (ind.Equal ? " Equal" : " Unequal") + (ind.Low ? " Low" : " High"));
       TraceFlush();
     }
     if (b.WM) break;

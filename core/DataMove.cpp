@@ -80,13 +80,14 @@ void ExecMCW() {
   const bool details = DetailsWanted();
   unsigned count = 0;
   {
+    const TCoreAccess core;
     TAddressRegisters r;
     bool stop;
     do {
-      TCoreChar a = CoreReadWM(r.A);
-      bool bWM = CoreReadWM(r.B).WM;
+      TCoreChar a = core.ReadWM(r.A);
+      bool bWM = core.ReadWM(r.B).WM;
       if (details) TraceMovedChar(r.A, a.CH, r.B, false);
-      CoreWrite(r.B, a.CH);
+      core.Write(r.B, a.CH);
       --r.A;
       --r.B;
       ++count;
@@ -107,12 +108,13 @@ void ExecLCA() {
   const bool details = DetailsWanted();
   unsigned count = 0;
   {
+    const TCoreAccess core;
     TAddressRegisters r;
     TCoreChar a;
     do {
-      a = CoreReadWM(r.A);
+      a = core.ReadWM(r.A);
       if (details) TraceMovedChar(r.A, a.CH, r.B, a.WM);
-      CoreWriteBoth(r.B, a.WM, a.CH);
+      core.WriteBoth(r.B, a.WM, a.CH);
       --r.A;
       --r.B;
       ++count;

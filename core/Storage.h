@@ -136,6 +136,50 @@ inline void CoreWriteBoth(unsigned AD, bool WM, unsigned CH) {
   if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH & CellCode));
 }
 
+// Storage access for the field loop of one instruction. It looks once, when the instruction starts,
+// at what the accesses must check: while no watch stop and no uninitialised-read check is set
+// (the usual case) an access checks its address alone, against a size held in a register. A stop
+// the console sets meanwhile takes effect with the next instruction.
+class TCoreAccess {
+public:
+  TCoreAccess()
+      : Size(CoreSize), Plain(CoreReadStop == 0 && CoreWriteStop == 0 && !CoreInitCheck) {}
+
+  TCoreChar ReadWM(unsigned AD) const {
+    if (!Plain) return CoreReadWM(AD);
+    if (AD - 1u >= Size - 1u) CoreInvalidAddress(AD);
+    uint16_t cell = CoreCellRelaxed(AD);
+    return {(cell & CellWM) != 0, static_cast<uint8_t>(cell & CellCode)};
+  }
+
+  uint8_t Read(unsigned AD) const { return ReadWM(AD).CH; }
+
+  void WriteBoth(unsigned AD, bool WM, unsigned CH) const {
+    if (!Plain) return CoreWriteBoth(AD, WM, CH);
+    if (AD - 1u >= Size - 1u) CoreInvalidAddress(AD);
+    uint16_t old = CoreCellRelaxed(AD);
+    Core[AD].store(
+        static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten | (WM ? CellWM : 0)),
+        std::memory_order_relaxed);
+    if (old & CellCached) InvalidateDecodes(AD);
+  }
+
+  // Keeps the word mark.
+  void Write(unsigned AD, unsigned CH) const {
+    if (!Plain) return CoreWrite(AD, CH);
+    if (AD - 1u >= Size - 1u) CoreInvalidAddress(AD);
+    if (CH >= 64) CoreInvalidValue(CH);
+    uint16_t old = CoreCellRelaxed(AD);
+    Core[AD].store(static_cast<uint16_t>((old & CellWM) | CellChanged | CellWritten | CH),
+                   std::memory_order_relaxed);
+    if (old & CellCached) InvalidateDecodes(AD);
+  }
+
+private:
+  unsigned Size;
+  bool Plain;
+};
+
 // Clears Changed and returns the cell as it was; core display only.
 inline uint16_t CoreTakeChanged(unsigned AD) {
   return Core[AD].fetch_and(static_cast<uint16_t>(~CellChanged), std::memory_order_relaxed);
