@@ -17,7 +17,7 @@
 #include <filesystem>
 
 namespace {
-class ProgramTest : public WindowTest {
+class UnitRecordProgramTest : public WindowTest {
 protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -46,7 +46,7 @@ protected:
   std::unique_ptr<TProgram> Program;
 };
 
-TEST_F(ProgramTest, WindowsArePlacedAndShownByTheConsole) {
+TEST_F(UnitRecordProgramTest, WindowsArePlacedAndShownByTheConsole) {
   ASSERT_NE(FindWindow(TWindowId::Reader), nullptr);
   ASSERT_NE(FindWindow(TWindowId::Printer), nullptr);
   ASSERT_NE(FindWindow(TWindowId::CharMap), nullptr);
@@ -72,7 +72,7 @@ TEST_F(ProgramTest, WindowsArePlacedAndShownByTheConsole) {
   EXPECT_TRUE(Reader().isVisible());
 }
 
-TEST_F(ProgramTest, DeckRunsToItsPrintoutAndThePrintFile) {
+TEST_F(UnitRecordProgramTest, DeckRunsToItsPrintoutAndThePrintFile) {
   Reader().OpenDialog = [](QWidget*, const QString&, const QString&, const QString&) {
     return QStringLiteral(TAVRO_HELLO_DECK);
   };

@@ -21,6 +21,9 @@ struct TDrawCase {
   TLines Lines;
   int Position;
 };
+void PrintTo(const TDrawCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 // Characters 10 pixels wide ("WM" 20), lines 10 high, an area of 100: ten lines fit.
 TURView MeasuredView(TURMode mode) {
