@@ -27,7 +27,7 @@ void TProgram::Add(std::unique_ptr<QWidget> window, bool visible) {
   Created.push_back(std::move(window));
 }
 
-void TProgram::Start() {
+void TProgram::Start(bool showWindows) {
   SetProgramNames(ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString()
                                       : ProgramFile);
   CreateCPUThread();
@@ -39,17 +39,24 @@ void TProgram::Start() {
   auto charMap = std::make_unique<TCharMapForm>(ProgramDirectory + ProgramBaseName + ".CMC");
   TCharMap& cardFiles = charMap->CharMap();
   Add(std::move(charMap), false);
-  Add(std::make_unique<TTraceForm>(), true);
-  Add(std::make_unique<TReaderForm>(cardFiles, ProgramDirectory, Arguments), true);
-  Add(std::make_unique<TPrinterForm>(), true);
+  auto trace = std::make_unique<TTraceForm>();
+  TraceForm = trace.get();
+  Add(std::move(trace), true);
+  auto reader = std::make_unique<TReaderForm>(cardFiles, ProgramDirectory, Arguments);
+  ReaderForm = reader.get();
+  Add(std::move(reader), true);
+  auto printer = std::make_unique<TPrinterForm>();
+  PrinterForm = printer.get();
+  Add(std::move(printer), true);
   Add(std::make_unique<TAboutForm>(), false);
   Add(std::make_unique<TConfigForm>(), false);
   Running = true;
 
   QObject::connect(MainForm, &TMainForm::Closed, QCoreApplication::instance(),
                    [] { QCoreApplication::exit(0); });
-  for (QWidget* window : Visible)
-    window->show();
+  if (showWindows)
+    for (QWidget* window : Visible)
+      window->show();
   // The first activation completes the start once the message loop runs, whether or not the
   // desktop activates the console (a bare X server has no window manager to do so).
   QMetaObject::invokeMethod(
@@ -71,4 +78,7 @@ void TProgram::Shutdown() {
   while (!Created.empty())
     Created.pop_back();
   MainForm = nullptr;
+  ReaderForm = nullptr;
+  PrinterForm = nullptr;
+  TraceForm = nullptr;
 }

@@ -17,6 +17,9 @@
 #include <vector>
 
 class TMainForm;
+class TReaderForm;
+class TPrinterForm;
+class TTraceForm;
 
 class TProgram {
 public:
@@ -27,13 +30,17 @@ public:
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
 
-  // Window thread, once the application object exists.
-  void Start();
+  // Window thread, once the application object exists. Without showWindows (batch mode) the
+  // windows are created but never shown.
+  void Start(bool showWindows = true);
   // The message loop, until the console is closed; the exit status.
   int Run();
   void Shutdown();
 
   TMainForm* Console() const { return MainForm; }
+  TReaderForm* Reader() const { return ReaderForm; }
+  TPrinterForm* Printer() const { return PrinterForm; }
+  TTraceForm* Trace() const { return TraceForm; }
   // In creation order.
   const std::vector<std::unique_ptr<QWidget>>& Windows() const { return Created; }
 
@@ -45,5 +52,8 @@ private:
   std::vector<std::unique_ptr<QWidget>> Created;
   std::vector<QWidget*> Visible;
   TMainForm* MainForm = nullptr;
+  TReaderForm* ReaderForm = nullptr;
+  TPrinterForm* PrinterForm = nullptr;
+  TTraceForm* TraceForm = nullptr;
   bool Running = false;
 };

@@ -304,6 +304,7 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   case WM_CPUSUSPENDED:
     UpdateStatus();
     if (Scripts != nullptr) Scripts->ProcessorSuspended();
+    emit ProcessorSuspended();
     break;
   default: break;
   }

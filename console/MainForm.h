@@ -114,6 +114,8 @@ public:
 signals:
   // The console was closed: the program ends.
   void Closed();
+  // The processor has stopped and the status line shows why (WM_CPUSUSPENDED).
+  void ProcessorSuspended();
 
 protected:
   bool event(QEvent* event) override;

@@ -83,6 +83,8 @@ void TCardReadPunch::ReadCard() {
     card = Dummy;
   } else {
     EmptyStopLatch = true;
+    // The console shows a machine check by its stop message alone: give it the reason.
+    StopMessage = "Card reader empty";
     State = MachineCheck;
     RaiseIOCheck("Card reader empty", 0);
   }

@@ -107,6 +107,7 @@ TEST_F(CardReadPunchTest, EmptyHopperStopsTheMachineAndLatches) {
   EXPECT_EQ(failure.Address, 0);
   EXPECT_EQ(Text(1, 80), "^" + Blanks(80)) << "the load has cleared 1-80 and marked 1";
   EXPECT_EQ(State.Get(), MachineCheck);
+  EXPECT_EQ(StopMessage.Get(), "Card reader empty"); // what the console's status line shows
   EXPECT_TRUE(Reader.EmptyStop());
 
   // Every request but reset is now ignored, without refresh.

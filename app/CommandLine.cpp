@@ -1,0 +1,113 @@
+#include "app/CommandLine.h"
+
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "--name=value" or "--name value".
+std::string TakeValue(const std::string& option, const std::string& inlineValue, bool hasInline,
+                      const std::vector<std::string>& arguments, size_t& i) {
+  if (hasInline) return inlineValue;
+  if (i + 1 >= arguments.size()) throw Exception(option + " needs a value");
+  return arguments[++i];
+}
+} // namespace
+
+bool IsDeckName(const std::string& name) {
+  std::string upper = Upper(name);
+  return upper.find(".CRD") != std::string::npos || upper.find(".CDR") != std::string::npos;
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  TCommandLine line;
+  bool filesOnly = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (filesOnly || argument.size() < 2 || argument[0] != '-') {
+      if (!line.File.empty()) throw Exception("more than one file named: " + argument);
+      line.File = argument;
+      continue;
+    }
+    if (argument == "--") {
+      filesOnly = true;
+      continue;
+    }
+    size_t equals = argument.find('=');
+    bool hasInline = equals != std::string::npos;
+    std::string option = argument.substr(0, equals);
+    std::string inlineValue = hasInline ? argument.substr(equals + 1) : std::string();
+    auto value = [&] { return TakeValue(option, inlineValue, hasInline, arguments, i); };
+    auto noValue = [&] {
+      if (hasInline) throw Exception(option + " takes no value");
+    };
+
+    if (option == "--batch") noValue(), line.Batch = true;
+    else if (option == "--help" || option == "-h") noValue(), line.Help = true;
+    else if (option == "--version") noValue(), line.Version = true;
+    else if (option == "--trace") noValue(), line.Trace = true;
+    else if (option == "--turbo") noValue(), line.Turbo = true;
+    else if (option == "--no-turbo") noValue(), line.Turbo = false;
+    else if (option == "--timeout") {
+      std::string text = value();
+      char* end = nullptr;
+      double seconds = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0)
+        throw Exception("--timeout needs a number of seconds above 0, not \"" + text + "\"");
+      line.Timeout = seconds;
+    } else if (option == "--core-size") {
+      std::string text = value();
+      static const unsigned Sizes[] = {1400, 2000, 4000, 8000, 12000, 16000};
+      unsigned size = 0;
+      for (unsigned s : Sizes)
+        if (text == std::to_string(s)) size = s;
+      if (size == 0)
+        throw Exception("--core-size must be 1400, 2000, 4000, 8000, 12000 or 16000, not \"" +
+                        text + "\"");
+      line.CoreSize = size;
+    } else if (option == "--switches") {
+      std::string letters = Upper(value());
+      for (char c : letters)
+        if (c < 'A' || c > 'G')
+          throw Exception("--switches takes sense switch letters A to G, not \"" + letters + "\"");
+      line.Switches = letters;
+    } else if (option == "--punch") {
+      line.PunchFile = value();
+      if (line.PunchFile.empty()) throw Exception("--punch needs a file name");
+    } else {
+      throw Exception("unknown option " + option);
+    }
+  }
+  return line;
+}
+
+std::string Usage() {
+  return "Usage: tavro [OPTIONS] [FILE]\n"
+         "The IBM 1401 emulator. FILE is an OCL script, or a card deck when its name contains\n"
+         ".CRD or .CDR: the deck is loaded, the Load key pressed and the program run.\n"
+         "\n"
+         "Options:\n"
+         "  --batch             run without windows; messages go to stderr, and the program\n"
+         "                      ends when the processor stops (exit status below)\n"
+         "  --timeout SECONDS   stop the processor as the console's Stop would and end\n"
+         "  --core-size N       1400, 2000, 4000, 8000, 12000 or 16000 positions\n"
+         "  --switches LETTERS  sense switches to turn on, e.g. BDG\n"
+         "  --punch FILE        write the normal punch stacker to FILE at the end\n"
+         "  --trace             trace instructions from the start; save the trace to TAVRO.LOG\n"
+         "  --turbo             no display refresh while running (the default in batch mode)\n"
+         "  --no-turbo          refresh the display while running, also in batch mode\n"
+         "  --help              show this text\n"
+         "  --version           show the program's version\n"
+         "\n"
+         "Exit status in batch mode: 0 the program stopped at a halt instruction, 1 any other\n"
+         "stop (machine check, card reader empty, ...), 2 bad command line or missing file,\n"
+         "3 the timeout was reached. The print file TAVRO.PRN is written in every case.\n";
+}

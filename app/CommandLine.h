@@ -1,0 +1,24 @@
+#pragma once
+// TAVRO's command line: tavro [OPTIONS] [FILE]. FILE is an OCL script, or a card deck when its
+// upper-cased name contains ".CRD" or ".CDR".
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TCommandLine {
+  bool Batch = false;
+  bool Help = false;
+  bool Version = false;
+  bool Trace = false;
+  std::optional<bool> Turbo;   // --turbo, --no-turbo
+  std::optional<double> Timeout; // seconds
+  std::optional<unsigned> CoreSize;
+  std::string Switches; // sense switch letters, A to G
+  std::string PunchFile;
+  std::string File;
+};
+
+// Throws Exception with a message naming the fault.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+std::string Usage();
+bool IsDeckName(const std::string& name);
