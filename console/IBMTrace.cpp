@@ -79,6 +79,7 @@ TTraceForm::TTraceForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   LBLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
   LBLog->setItemDelegate(new TTraceDelegate(LBLog));
   LBLog->setModel(&Model);
+  connect(&Model, &TTraceModel::Appended, LBLog, &QListView::scrollToBottom);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -115,9 +116,7 @@ LRESULT TTraceForm::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
 }
 
 void TTraceForm::AddLine(const std::string& line) {
-  if (line.empty()) return;
   Model.AddLine(line);
-  LBLog->scrollToBottom();
 }
 
 void TTraceForm::SetInstructionTrace(bool on) {

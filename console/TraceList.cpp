@@ -2,7 +2,13 @@
 
 #include "platform/Exception.h"
 
+#include <QTimer>
+
 #include <cstdio>
+
+namespace {
+constexpr int BatchInterval = 40; // ms
+}
 
 QColor TraceKindColour(char kind) {
   switch (kind) {
@@ -22,16 +28,27 @@ void TTraceModel::AddLine(const std::string& line) {
     Clear();
     return;
   }
-  int row = static_cast<int>(Lines.size());
-  beginInsertRows(QModelIndex(), row, row);
   Lines.push_back(line);
+  if (!FlushPending) {
+    FlushPending = true;
+    QTimer::singleShot(BatchInterval, this, &TTraceModel::Flush);
+  }
+}
+
+void TTraceModel::Flush() {
+  FlushPending = false;
+  if (Shown >= Lines.size()) return;
+  beginInsertRows(QModelIndex(), static_cast<int>(Shown), static_cast<int>(Lines.size()) - 1);
+  Shown = Lines.size();
   endInsertRows();
+  emit Appended();
 }
 
 void TTraceModel::Clear() {
   beginResetModel();
   Lines.clear();
   Lines.shrink_to_fit();
+  Shown = 0;
   endResetModel();
 }
 
@@ -48,11 +65,11 @@ void TTraceModel::SaveToFile(const std::string& fileName) const {
 }
 
 int TTraceModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(Lines.size());
+  return parent.isValid() ? 0 : static_cast<int>(Shown);
 }
 
 QVariant TTraceModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(Lines.size())) return {};
+  if (!index.isValid() || index.row() >= static_cast<int>(Shown)) return {};
   const std::string& line = Lines[static_cast<size_t>(index.row())];
   switch (role) {
   case Qt::DisplayRole:

@@ -5,6 +5,10 @@
 //
 // The list holds at most TraceLimit lines: the line that would exceed it empties the list instead,
 // so a long traced run costs bounded memory and the view stays fast.
+//
+// A line is in the list the moment AddLine returns (its sender may go on); the views learn of new
+// lines in batches, a few times a second, so that a traced run that sends a line per instruction
+// pays for one layout and repaint per batch rather than per line.
 #include <QAbstractListModel>
 #include <QColor>
 
@@ -24,6 +28,8 @@ public:
   // Window thread. An empty line is not added.
   void AddLine(const std::string& line);
   void Clear();
+  // Window thread: tell the views of the lines added since the last batch now.
+  void Flush();
   // Every line, kind letter included, ended by CR LF; replaces the file. Raises Exception when the
   // file cannot be written; the list keeps its lines either way.
   void SaveToFile(const std::string& fileName) const;
@@ -37,6 +43,12 @@ public:
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
+signals:
+  // Lines were added to the views.
+  void Appended();
+
 private:
   std::vector<std::string> Lines;
+  size_t Shown = 0; // the lines the views know of
+  bool FlushPending = false;
 };

@@ -11,6 +11,7 @@
 #include "console/CoreForm.h"
 #include "console/IBMTrace.h"
 #include "console/MainForm.h"
+#include "console/ScriptControls.h"
 #include "console/WindowRegistry.h"
 #include "core/CPU.h"
 #include "core/Messages.h"
@@ -47,6 +48,19 @@ public:
   }
   ~TBoxRecorder() { SetMessageBoxPresenter(nullptr); }
   std::vector<std::string> Texts;
+};
+
+// Script controls that know no script and count the processor's stops the console has handled.
+class TStopCounter : public TScriptControls {
+public:
+  bool ScriptEnabled() override { return false; }
+  void ScriptClick() override {}
+  void OpenScriptClick() override {}
+  void EditScriptClick() override {}
+  void AbortScripts() override {}
+  void ProcessorSuspended() override { ++Stops; }
+  void StartupScript(const std::vector<std::string>&, const std::string&) override {}
+  int Stops = 0;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -91,7 +105,16 @@ protected:
   void Start(std::vector<std::string> arguments = {}) {
     Program = std::make_unique<TProgram>(std::move(arguments), ProgramFile());
     Program->Start();
+    Console().SetScriptControls(&Stops);
     Console().FormActivate();
+  }
+
+  // Runs action, then the window thread's events until the console has handled the processor's
+  // next stop.
+  template <class F> bool UntilStopped(F action) {
+    int before = Stops.Stops;
+    action();
+    return WaitFor([&] { return Stops.Stops > before; });
   }
 
   TMainForm& Console() { return *Program->Console(); }
@@ -147,6 +170,7 @@ protected:
 
   QTemporaryDir Dir;
   QString OldDirectory;
+  TStopCounter Stops;
   std::unique_ptr<TProgram> Program;
 };
 

@@ -267,9 +267,13 @@ TEST_F(ConsoleTest, StopWhileRunningShowsTheHaltAtOnceAndAgainWhenStopped) {
   EXPECT_TRUE(c.PBStop->isEnabled());
   EXPECT_FALSE(c.PBExit->isEnabled());
   ASSERT_TRUE(WaitFor([] { return IAR != 0; })); // the processor has begun
-  QTest::mouseClick(c.PBStop, Qt::LeftButton);
-  EXPECT_EQ(Status().substr(0, 17), "Operator Halt at ");
-  ASSERT_TRUE(WaitFor([&] { return Status() == "Operator Halt at 00001"; })) << Status();
+  ASSERT_TRUE(UntilStopped([&] {
+    QTest::mouseClick(c.PBStop, Qt::LeftButton);
+    EXPECT_EQ(Status(), "Operator Halt at 00001");
+    EXPECT_FALSE(c.PBStop->isEnabled());
+  }));
+  EXPECT_EQ(Status(), "Operator Halt at 00001");
+  EXPECT_EQ(State, OperatorHalt);
   EXPECT_TRUE(c.PBExit->isEnabled());
 }
 
@@ -283,7 +287,7 @@ TEST_F(ConsoleTest, TurboKeepsTheRegistersStillWhileRunning) {
     IAR = 0;
     CardLoaded();
     QTest::mouseClick(c.PBStart, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([] { return IAR != 0; }));
+    ASSERT_TRUE(WaitFor([] { return IAR != 0; })) << Status();
     // Every 200 instructions a refresh is posted, unless in turbo mode: a refresh overwrites the
     // mark.
     c.LAIAR->setText("-----");
@@ -292,8 +296,9 @@ TEST_F(ConsoleTest, TurboKeepsTheRegistersStillWhileRunning) {
           WaitFor([&] { return c.LAIAR->text() != "-----"; }, std::chrono::milliseconds(300)));
     else
       EXPECT_TRUE(WaitFor([&] { return c.LAIAR->text() != "-----"; }));
-    QTest::mouseClick(c.PBStop, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return Status() == "Operator Halt at 00001"; })) << Status();
+    // At the stop the registers are shown as the processor left them.
+    ASSERT_TRUE(UntilStopped([&] { QTest::mouseClick(c.PBStop, Qt::LeftButton); }));
+    EXPECT_EQ(Status(), "Operator Halt at 00001");
     EXPECT_EQ(c.LAIAR->text().toStdString(), FormatAddress(IAR));
   }
 }

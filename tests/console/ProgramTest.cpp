@@ -17,15 +17,29 @@
 #include <QTimer>
 
 TEST_F(ConsoleTest, WindowsAreCreatedInOrderAndPlacedAtFirstActivation) {
+  // Every window there is, in the order of the ids, the ones visible at start shown.
   const auto& windows = Program->Windows();
-  ASSERT_EQ(windows.size(), 5u);
-  EXPECT_NE(qobject_cast<TMainForm*>(windows[0].get()), nullptr);
-  EXPECT_NE(qobject_cast<TCoreForm*>(windows[1].get()), nullptr);
-  EXPECT_NE(qobject_cast<TTraceForm*>(windows[2].get()), nullptr);
-  EXPECT_NE(qobject_cast<TAboutForm*>(windows[3].get()), nullptr);
-  EXPECT_NE(qobject_cast<TConfigForm*>(windows[4].get()), nullptr);
-  for (size_t i = 0; i < windows.size(); ++i)
-    EXPECT_EQ(windows[i]->isVisible(), i < 3) << i;
+  const std::pair<TWindowId, bool> order[] = {
+      {TWindowId::Console, true},       {TWindowId::Core, true},
+      {TWindowId::CharMap, false},      {TWindowId::Trace, true},
+      {TWindowId::Reader, true},        {TWindowId::Printer, true},
+      {TWindowId::Tape, true},          {TWindowId::ScriptDisplay, false},
+      {TWindowId::ScriptEditor, false}, {TWindowId::About, false},
+      {TWindowId::Config, false}};
+  size_t next = 0, found = 0;
+  for (const auto& [id, visible] : order) {
+    QWidget* window = FindWindow(id);
+    if (window == nullptr) continue;
+    ++found;
+    while (next < windows.size() && windows[next].get() != window)
+      ++next;
+    ASSERT_LT(next, windows.size()) << "window " << static_cast<int>(id) << " out of order";
+    EXPECT_EQ(window->isVisible(), visible) << static_cast<int>(id);
+  }
+  EXPECT_EQ(found, windows.size());
+  for (TWindowId id :
+       {TWindowId::Console, TWindowId::Core, TWindowId::Trace, TWindowId::About, TWindowId::Config})
+    EXPECT_NE(FindWindow(id), nullptr) << static_cast<int>(id);
   EXPECT_EQ(ConsoleWindow.load(), static_cast<HWND>(&Console()));
   EXPECT_EQ(TraceWindow.load(), static_cast<HWND>(&Trace()));
 

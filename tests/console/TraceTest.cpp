@@ -19,6 +19,7 @@ TEST(TraceKind, ColoursByFirstCharacter) {
   TTraceModel model;
   for (const auto& [kind, colour] : cases) {
     model.AddLine(std::string(1, kind) + "00001");
+    model.Flush();
     QModelIndex last = model.index(static_cast<int>(model.Count()) - 1);
     EXPECT_EQ(model.data(last, Qt::ForegroundRole).value<QColor>(), colour) << kind;
     EXPECT_EQ(model.data(last, Qt::DisplayRole).toString(), "00001") << kind;
@@ -67,25 +68,31 @@ TEST_F(ConsoleTest, TraceSaveFailureShowsTheErrorAndKeepsTheList) {
 
 TEST_F(ConsoleTest, TraceLinesFromAWorkerArriveBeforeTheSenderGoesOn) {
   std::vector<size_t> seen;
+  TTraceModel& lines = Trace().Lines();
   std::thread worker([&] {
     for (int i = 0; i < 50; ++i) {
       SendTraceLine("T" + std::to_string(i));
-      seen.push_back(Trace().Lines().Count());
+      seen.push_back(lines.Count());
     }
   });
   ASSERT_TRUE(WaitFor([&] { return Trace().Lines().Count() == 50; }));
   worker.join();
   for (size_t i = 0; i < seen.size(); ++i)
     EXPECT_EQ(seen[i], i + 1);
-  // The newest line is in view.
+  // The view learns of the lines in a batch, and shows the newest.
   QListView* list = Trace().LBLog;
-  QRect last = list->visualRect(list->model()->index(49, 0));
-  EXPECT_TRUE(list->viewport()->rect().contains(last)) << last.y();
+  ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() == 50; }));
+  EXPECT_TRUE(WaitFor([&] {
+    QRect last = list->visualRect(list->model()->index(49, 0));
+    return last.isValid() && list->viewport()->rect().contains(last);
+  }));
+  EXPECT_FALSE(list->viewport()->rect().contains(list->visualRect(list->model()->index(0, 0))));
 }
 
 TEST_F(ConsoleTest, TraceLinesArePaintedInTheirKindsColour) {
   SendTraceLine("EXXXXXXXXXXXX");
   SendTraceLine("RXXXXXXXXXXXX");
+  Trace().Lines().Flush();
   QListView* list = Trace().LBLog;
   list->scrollToTop();
   QImage image = list->viewport()->grab().toImage();
