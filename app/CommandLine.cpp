@@ -9,7 +9,8 @@
 
 namespace {
 std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -50,12 +51,18 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (hasInline) throw Exception(option + " takes no value");
     };
 
-    if (option == "--batch") noValue(), line.Batch = true;
-    else if (option == "--help" || option == "-h") noValue(), line.Help = true;
-    else if (option == "--version") noValue(), line.Version = true;
-    else if (option == "--trace") noValue(), line.Trace = true;
-    else if (option == "--turbo") noValue(), line.Turbo = true;
-    else if (option == "--no-turbo") noValue(), line.Turbo = false;
+    if (option == "--batch")
+      noValue(), line.Batch = true;
+    else if (option == "--help" || option == "-h")
+      noValue(), line.Help = true;
+    else if (option == "--version")
+      noValue(), line.Version = true;
+    else if (option == "--trace")
+      noValue(), line.Trace = true;
+    else if (option == "--turbo")
+      noValue(), line.Turbo = true;
+    else if (option == "--no-turbo")
+      noValue(), line.Turbo = false;
     else if (option == "--timeout") {
       std::string text = value();
       char* end = nullptr;

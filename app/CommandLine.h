@@ -10,7 +10,7 @@ struct TCommandLine {
   bool Help = false;
   bool Version = false;
   bool Trace = false;
-  std::optional<bool> Turbo;   // --turbo, --no-turbo
+  std::optional<bool> Turbo;     // --turbo, --no-turbo
   std::optional<double> Timeout; // seconds
   std::optional<unsigned> CoreSize;
   std::string Switches; // sense switch letters, A to G

@@ -37,7 +37,8 @@ bool TRunControl::ProcessorBusy() const {
 
 void TRunControl::Begin() {
   if (Line.CoreSize) ConsoleCommand(CmdCoreSize, static_cast<LPARAM>(*Line.CoreSize));
-  for (char letter : Line.Switches) ConsoleCommand(CmdSwitchOn, letter - 'A' + 1);
+  for (char letter : Line.Switches)
+    ConsoleCommand(CmdSwitchOn, letter - 'A' + 1);
   // Without a display there is nothing to refresh while running.
   bool turbo = Line.Turbo.value_or(Line.Batch);
   ConsoleCommand(turbo ? CmdTurboOn : CmdTurboOff);
@@ -56,8 +57,10 @@ void TRunControl::Begin() {
 
 void TRunControl::ProcessorSuspended() {
   if (!Line.Batch || ProcessorBusy()) return;
-  if (TimeUp) Finish(ExitTimedOut);
-  else Finish(State == ProgramHalt ? ExitHalted : ExitStopped);
+  if (TimeUp)
+    Finish(ExitTimedOut);
+  else
+    Finish(State == ProgramHalt ? ExitHalted : ExitStopped);
 }
 
 void TRunControl::TimedOut() {

@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
     return ExitUsage;
   }
   if (line.Batch && !line.File.empty() && !IsDeckName(line.File)) {
-    std::fprintf(stderr, "tavro: %s: OCL scripts cannot run in batch mode yet; name a card deck "
-                         "(.CRD or .CDR)\n",
+    std::fprintf(stderr,
+                 "tavro: %s: OCL scripts cannot run in batch mode yet; name a card deck "
+                 "(.CRD or .CDR)\n",
                  line.File.c_str());
     return ExitUsage;
   }
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   program.Start(!line.Batch);
   TRunControl run(program, line);
   // Queued behind the console's first activation, which Start has queued.
-  QMetaObject::invokeMethod(&run, [&run] { run.Begin(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &run, [&run] { run.Begin(); }, Qt::QueuedConnection);
   int status = program.Run();
   program.Shutdown();
   return status;

@@ -1,0 +1,135 @@
+// The real program in batch mode: exit statuses, the status line and the files a run leaves.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+struct TRun {
+  int Status = -1;
+  std::string Errors;
+};
+
+class BatchTest : public ::testing::Test {
+protected:
+  // Runs tavro in a fresh folder with no display.
+  TRun Tavro(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Folder.path());
+    process.start(TAVRO_BIN, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << "tavro did not end";
+    TRun run;
+    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Errors = process.readAllStandardError().toStdString();
+    return run;
+  }
+
+  static QString Deck(const char* name) { return QStringLiteral(DECK_DIR "/") + name; }
+
+  std::string File(const char* name) const {
+    QFile file(QDir(Folder.path()).filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+  }
+
+  static std::string Line(const std::string& text) {
+    return text + std::string(132 - text.size(), ' ') + "\r\n";
+  }
+
+  QTemporaryDir Folder;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+} // namespace
+
+TEST_F(BatchTest, HaltingDeckEndsWithZeroAndItsPrintFile) {
+  TRun run = Tavro({"--batch", Deck("HALT.CRD")});
+  EXPECT_EQ(run.Status, 0) << run.Errors;
+  EXPECT_TRUE(Contains(run.Errors, "Program Halt at 0")) << run.Errors;
+  EXPECT_EQ(File("TAVRO.PRN"), Line("HALTED"));
+}
+
+TEST_F(BatchTest, ReadingPastTheLastCardEndsWithOneAndTheReadersMessage) {
+  TRun run = Tavro({"--batch", Deck("READPAST.CRD")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_TRUE(Contains(run.Errors, "Card reader empty")) << run.Errors;
+}
+
+TEST_F(BatchTest, TimeoutStopsAnEndlessLoopWithThree) {
+  TRun run = Tavro({"--batch", "--timeout", "0.5", Deck("LOOP.CRD")});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_TRUE(Contains(run.Errors, "Operator Halt at 0")) << run.Errors;
+  EXPECT_EQ(File("TAVRO.PRN"), ""); // written, and empty
+}
+
+TEST_F(BatchTest, SwitchesPunchAndTrace) {
+  TRun run =
+      Tavro({"--batch", "--switches", "b", "--punch", "OUT.PUN", "--trace", Deck("SWITCHES.CRD")});
+  EXPECT_EQ(run.Status, 0) << run.Errors;
+  EXPECT_EQ(File("TAVRO.PRN"), Line("B ON"));
+  EXPECT_EQ(File("OUT.PUN"), "PUNCHED" + std::string(73, ' ') + "\r\n");
+  std::string log = File("TAVRO.LOG");
+  EXPECT_TRUE(Contains(log, "B   Branch if Indicator On \"B\" (Switch B)")) << log.substr(0, 400);
+
+  run = Tavro({"--batch", Deck("SWITCHES.CRD")});
+  EXPECT_EQ(File("TAVRO.PRN"), Line("B OFF"));
+}
+
+TEST_F(BatchTest, CoreSizeApplies) {
+  // The program lies above 1500: it cannot load into 1400 positions.
+  EXPECT_EQ(Tavro({"--batch", Deck("HIGH.CRD")}).Status, 0);
+  TRun run = Tavro({"--batch", "--core-size", "1400", Deck("HIGH.CRD")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_TRUE(Contains(run.Errors, "Invalid Address: 1")) << run.Errors;
+}
+
+TEST_F(BatchTest, BadCommandLinesAndMissingFilesEndWithTwo) {
+  const std::vector<QStringList> cases = {
+      {"--batch", "--bogus"},
+      {"--batch", "--core-size", "3000", Deck("HALT.CRD")},
+      {"--batch", "--timeout", "soon", Deck("HALT.CRD")},
+      {"--batch", "--switches", "XYZ", Deck("HALT.CRD")},
+      {"--batch", "--punch"},
+      {"--batch", Deck("HALT.CRD"), Deck("LOOP.CRD")},
+      {"--batch", "NOSUCH.CRD"},
+  };
+  for (const QStringList& arguments : cases) {
+    TRun run = Tavro(arguments);
+    EXPECT_EQ(run.Status, 2) << arguments.join(' ').toStdString();
+    EXPECT_FALSE(run.Errors.empty()) << arguments.join(' ').toStdString();
+    EXPECT_EQ(File("TAVRO.PRN"), "<missing>") << "nothing may run";
+  }
+}
+
+TEST_F(BatchTest, WithoutADisplayTheProgramFallsBackToBatchMode) {
+  TRun run = Tavro({Deck("HALT.CRD")});
+  EXPECT_EQ(run.Status, 0) << run.Errors;
+  EXPECT_TRUE(Contains(run.Errors, "running in batch mode")) << run.Errors;
+  EXPECT_EQ(File("TAVRO.PRN"), Line("HALTED"));
+}
+
+TEST_F(BatchTest, HelpAndVersion) {
+  QProcess process;
+  process.start(TAVRO_BIN, {"--help"});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitCode(), 0);
+  std::string help = process.readAllStandardOutput().toStdString();
+  for (const char* option : {"--batch", "--timeout", "--core-size", "--switches", "--punch",
+                             "--trace", "--turbo", "--version"})
+    EXPECT_TRUE(Contains(help, option)) << option;
+  process.start(TAVRO_BIN, {"--version"});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_TRUE(Contains(process.readAllStandardOutput().toStdString(), "tavro "));
+}
