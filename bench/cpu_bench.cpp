@@ -4,6 +4,7 @@
 #include "core/CPU.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "tests/support/StorageText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,25 +12,8 @@
 #include <string_view>
 
 namespace {
-std::string Addr(unsigned value) {
-  unsigned zoneU = value / 4000, zoneH = value % 4000 / 1000, low = value % 1000;
-  auto ch = [](unsigned digit, unsigned zone) {
-    return BcdToAscii(static_cast<uint8_t>((digit == 0 ? 10 : digit) + zone * 16));
-  };
-  return {ch(low / 100, zoneH), ch(low / 10 % 10, 0), ch(low % 10, zoneU)};
-}
-
-// '^' marks a word mark on the next character.
 void Put(unsigned address, std::string_view text) {
-  bool wm = false;
-  for (char c : text) {
-    if (c == '^') {
-      wm = true;
-      continue;
-    }
-    CoreWriteBoth(address++, wm, AsciiToBcdOf(c));
-    wm = false;
-  }
+  PutStorage(address, text);
 }
 
 constexpr unsigned Iterations = 100000;

@@ -48,20 +48,6 @@ constexpr std::array<uint8_t, 64> Rank = {
     56, 38, 37, 36, 35, 34, 33, 32, 31, 30, 39, 58, 57, 0, 0, 0, //
     59, 49, 48, 47, 46, 45, 44, 43, 42, 40, 50, 62, 61, 0, 0, 60};
 
-// Holds AAR and BAR in locals while a field is worked on and stores them back however the
-// instruction ends, so that after a machine check the registers show where it stopped.
-struct TFieldRegisters {
-  unsigned A = AAR;
-  unsigned B = BAR;
-  TFieldRegisters() = default;
-  TFieldRegisters(const TFieldRegisters&) = delete;
-  TFieldRegisters& operator=(const TFieldRegisters&) = delete;
-  ~TFieldRegisters() {
-    AAR = static_cast<uint16_t>(A);
-    BAR = static_cast<uint16_t>(B);
-  }
-};
-
 inline uint8_t DigitCode(unsigned digit) {
   return static_cast<uint8_t>(digit == 0 ? Zero : digit);
 }

@@ -58,6 +58,20 @@ const std::string& BranchSuffix(unsigned length);
 // Processor thread: forget the pending trace line (reset, shutdown).
 void ClearPendingTrace();
 
+// Working copies of AAR and BAR for an instruction's field loop, stored back when the routine ends,
+// also when a storage check ends it early, so that the registers show where it stopped.
+struct TFieldRegisters {
+  unsigned A = AAR;
+  unsigned B = BAR;
+  TFieldRegisters() = default;
+  TFieldRegisters(const TFieldRegisters&) = delete;
+  TFieldRegisters& operator=(const TFieldRegisters&) = delete;
+  ~TFieldRegisters() {
+    AAR = static_cast<uint16_t>(A);
+    BAR = static_cast<uint16_t>(B);
+  }
+};
+
 // A branch taken: BAR := IAR (the next sequential instruction, for SBR), IAR := AAR.
 inline void TakeBranch() {
   BAR = IAR;

@@ -12,20 +12,6 @@
 namespace {
 constexpr uint8_t CodeZero = 10, CodeComma = 27, CodeMinus = 32;
 
-// Working copies of AAR and BAR for the character loops, stored back when the routine ends, also
-// when a storage check ends it early, so the registers show where it stopped.
-struct TAddressRegisters {
-  unsigned A = AAR;
-  unsigned B = BAR;
-  TAddressRegisters() = default;
-  TAddressRegisters(const TAddressRegisters&) = delete;
-  TAddressRegisters& operator=(const TAddressRegisters&) = delete;
-  ~TAddressRegisters() {
-    AAR = static_cast<uint16_t>(A);
-    BAR = static_cast<uint16_t>(B);
-  }
-};
-
 // Detail lines cost a string per character; decide once per instruction whether they are wanted.
 bool DetailsWanted() {
   return TraceDetails && TraceInstructions;
@@ -81,7 +67,7 @@ void ExecMCW() {
   unsigned count = 0;
   {
     const TCoreAccess core;
-    TAddressRegisters r;
+    TFieldRegisters r;
     bool stop;
     do {
       TCoreChar a = core.ReadWM(r.A);
@@ -109,7 +95,7 @@ void ExecLCA() {
   unsigned count = 0;
   {
     const TCoreAccess core;
-    TAddressRegisters r;
+    TFieldRegisters r;
     TCoreChar a;
     do {
       a = core.ReadWM(r.A);
@@ -151,7 +137,7 @@ void TraceMN() {
 void ExecMCS() {
   unsigned count = 0;
   {
-    TAddressRegisters r;
+    TFieldRegisters r;
     TCoreChar a;
     do {
       a = CoreReadWM(r.A);

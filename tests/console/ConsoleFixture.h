@@ -19,6 +19,7 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 #include "platform/Dialogs.h"
+#include "support/StorageText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,23 +138,7 @@ protected:
     return true;
   }
 
-  static void Put(unsigned address, std::string_view text) {
-    bool wm = false;
-    for (char c : text) {
-      if (c == '^') {
-        wm = true;
-        continue;
-      }
-      CoreWriteBoth(address++, wm, AsciiToBcdOf(c));
-      wm = false;
-    }
-  }
-
-  // The storage form of an address below 4000.
-  static std::string Addr(unsigned value) {
-    std::string digits = FormatAddress(value).substr(2);
-    return digits;
-  }
+  static void Put(unsigned address, std::string_view text) { PutStorage(address, text); }
 
   // As the card read-punch's Load leaves the machine: State InitialCard, Start enabled.
   void CardLoaded() {

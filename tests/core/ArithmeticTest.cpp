@@ -20,15 +20,6 @@ unsigned Length(const std::string& field) {
   return static_cast<unsigned>(field.size());
 }
 
-std::string FailureOf(void (*action)(), uint16_t* address = nullptr) {
-  try {
-    action();
-  } catch (const EProcessCheck& e) {
-    if (address) *address = e.Address;
-    return e.what();
-  }
-  return "no failure";
-}
 } // namespace
 
 TEST_F(ArithmeticTest, AddAndSubtract) {

@@ -8,16 +8,6 @@ using R = TCollector::TRequest;
 namespace {
 constexpr unsigned At = 100, Target = 500;
 
-std::string FailureOf(void (*action)(), uint16_t* address = nullptr) {
-  try {
-    action();
-  } catch (const EProcessCheck& e) {
-    if (address) *address = e.Address;
-    return e.what();
-  }
-  return "no failure";
-}
-
 // Answers the line-count request the way the printer does.
 class TLineCountPrinter : public TMessageTarget {
 public:

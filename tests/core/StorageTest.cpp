@@ -2,18 +2,6 @@
 
 using StorageTest = MachineTest;
 
-namespace {
-std::string FailureOf(const std::function<void()>& action, uint16_t* address = nullptr) {
-  try {
-    action();
-  } catch (const EProcessCheck& e) {
-    if (address) *address = e.Address;
-    return e.what();
-  }
-  return "no failure";
-}
-} // namespace
-
 TEST_F(StorageTest, AddressValidity) {
   CoreSize = 4000;
   InstrAddr = 333;

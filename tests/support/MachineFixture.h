@@ -12,6 +12,7 @@
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "support/StorageText.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,15 @@ public:
   std::vector<TRequest> Requests;
 };
 
-// The three-character storage form of an address, as host characters; index is 0-3 (tens zone).
-inline std::string Addr(unsigned value, unsigned index = 0) {
-  unsigned zoneU = value / 4000, zoneH = value % 4000 / 1000, low = value % 1000;
-  auto ch = [](unsigned digit, unsigned zone) {
-    return BcdToAscii(static_cast<uint8_t>((digit == 0 ? 10 : digit) + zone * 16));
-  };
-  return {ch(low / 100, zoneH), ch(low / 10 % 10, index), ch(low % 10, zoneU)};
+// The message of the machine check that action raises ("no failure" if none), and its address.
+template <class F> std::string FailureOf(F action, uint16_t* address = nullptr) {
+  try {
+    action();
+  } catch (const EProcessCheck& e) {
+    if (address) *address = e.Address;
+    return e.what();
+  }
+  return "no failure";
 }
 
 class MachineTest : public ::testing::Test {
@@ -90,19 +93,7 @@ protected:
     ClearPendingTrace();
   }
 
-  // Stores text from address on: characters and word marks ('^' before a character). Positions
-  // not named keep their word marks.
-  static void Put(unsigned address, std::string_view text) {
-    bool wm = false;
-    for (char c : text) {
-      if (c == '^') {
-        wm = true;
-        continue;
-      }
-      CoreWriteBoth(address++, wm, AsciiToBcdOf(c));
-      wm = false;
-    }
-  }
+  static void Put(unsigned address, std::string_view text) { PutStorage(address, text); }
 
   // Stores a field whose units position is `units`, with a word mark on its first character
   // (unless the text already marks one).
@@ -114,16 +105,7 @@ protected:
     Put(units - length + 1, marked);
   }
 
-  // Storage from..to in the same notation.
-  static std::string Text(unsigned from, unsigned to) {
-    std::string text;
-    for (unsigned ad = from; ad <= to; ++ad) {
-      uint16_t cell = Core[ad].load();
-      if (cell & CellWM) text += '^';
-      text += BcdToAscii(static_cast<uint8_t>(cell & CellCode));
-    }
-    return text;
-  }
+  static std::string Text(unsigned from, unsigned to) { return StorageText(from, to); }
 
   // Fetches the instruction at address, writes its decode line when Instructions tracing is on,
   // and executes it, as the run loop does.
