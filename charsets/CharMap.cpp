@@ -8,7 +8,10 @@
 #include <iterator>
 
 TMappingString MappingString{BasicMinChars};
-TRelaxed<bool> UseCMCFile{false};
+// True from the start: until a script sets a mapping of its own, card files take theirs from the
+// control file (the card read-punch may load a deck named on the command line before the console
+// is first activated).
+TRelaxed<bool> UseCMCFile{true};
 
 TMappingString::TMappingString(std::string_view text) : Text(text.substr(0, 64)) {}
 

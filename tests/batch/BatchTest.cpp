@@ -61,6 +61,15 @@ TEST_F(BatchTest, HaltingDeckEndsWithZeroAndItsPrintFile) {
   EXPECT_EQ(File("TAVRO.PRN"), Line("HALTED"));
 }
 
+// The deck named on the command line is read through the control file from the start: characters
+// outside the basic set are neither refused nor lost.
+TEST_F(BatchTest, DeckWithCharactersOutsideTheBasicSet) {
+  TRun run = Tavro({"--batch", Deck("CHARS.CRD")});
+  EXPECT_EQ(run.Status, 0) << run.Errors;
+  EXPECT_FALSE(Contains(run.Errors, "Unmapped")) << run.Errors;
+  EXPECT_EQ(File("TAVRO.PRN"), Line("(A+B)=C;"));
+}
+
 TEST_F(BatchTest, ReadingPastTheLastCardEndsWithOneAndTheReadersMessage) {
   TRun run = Tavro({"--batch", Deck("READPAST.CRD")});
   EXPECT_EQ(run.Status, 1);
