@@ -7,17 +7,25 @@
 // position, blanking zeros and punctuation until a significant digit or that temporary mark.
 //
 // Its trace lines read the fields every time, tracing or not: the reads count for the
-// uninitialised-read check and the core-read stop like any others.
+// uninitialised-read check and the core-read stop like any others. While Instructions tracing is
+// off the same reads are made, but no text is built.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
+#include "core/Trace.h"
 
 #include <string>
 
 namespace {
 constexpr uint8_t CodeBlank = 0, CodeZero = 10, CodeComma = 27, CodeMinus = 32, CodeAsterisk = 44,
                   CodeAmpersand = 48;
+
+void Line(const char* text) {
+  if (!TraceInstructions) return;
+  TraceText(text);
+  TraceFlush();
+}
 
 void Line(const std::string& text) {
   TraceText(text);
@@ -38,30 +46,41 @@ std::string Quoted(const std::string& text) {
 struct TEditScan {
   unsigned Bunits;
   unsigned Length;
+  bool Tracing;
   uint8_t A = 0, B = 0;
   bool WB = false, Z = false;
 
   std::string EditWord() const { return " B=" + Quoted(CoreFieldText(Bunits, Length)); }
 
   void ForwardLine() const {
+    if (!Tracing) return CoreTouchField(Bunits, Length);
     Line(" AR=" + FormatAddress(AAR) + " BR=" + FormatAddress(BAR) + " CA=" + BcdToAscii(A) +
          "   CB=" + BcdToAscii(B) + Flags(WB, Z) + EditWord());
   }
 
   void ReverseLine() const {
+    if (!Tracing) return CoreTouchField(Bunits, Length);
     Line(" BR=" + FormatAddress(BAR) + "   CB=" + BcdToAscii(B) + Flags(WB, Z) + EditWord());
   }
 };
 } // namespace
 
 void ExecMCE() {
+  const bool tracing = TraceInstructions;
   Line(" MCE");
-  Line(" A=" + Quoted(CoreWordText(AAR)));
-  std::string editWord = CoreWordText(BAR);
-  Line(" B=" + Quoted(editWord));
+  unsigned length;
+  if (tracing) {
+    Line(" A=" + Quoted(CoreWordText(AAR)));
+    std::string editWord = CoreWordText(BAR);
+    Line(" B=" + Quoted(editWord));
+    length = static_cast<unsigned>(editWord.size());
+  } else {
+    CoreTouchWord(AAR);
+    length = CoreTouchWord(BAR);
+  }
   Line(" Fwd scan");
 
-  TEditScan s{BAR, static_cast<unsigned>(editWord.size())};
+  TEditScan s{BAR, length, tracing};
   bool needA = true;
   for (unsigned i = 0; !s.WB; ++i) {
     if (needA) {

@@ -92,3 +92,22 @@ std::string CoreWordText(unsigned AD) {
   }
   return text;
 }
+
+void CoreTouchField(unsigned AD, unsigned N) {
+  for (unsigned i = 0; i < N; ++i) {
+    CoreReadWM(AD);
+    if (AD == 1) break;
+    --AD;
+  }
+}
+
+unsigned CoreTouchWord(unsigned AD) {
+  unsigned count = 0;
+  for (;;) {
+    TCoreChar c = CoreReadWM(AD);
+    ++count;
+    if (c.WM || AD == 1) break;
+    --AD;
+  }
+  return count;
+}

@@ -218,3 +218,7 @@ void CorePutAddress(unsigned AD, unsigned value);
 std::string CoreFieldText(unsigned AD, unsigned N);
 // Host text from AD back to its word mark (included), or back to address 1.
 std::string CoreWordText(unsigned AD);
+// The reads of CoreFieldText and CoreWordText, with their checks, without the text; CoreTouchWord
+// returns the number of positions read.
+void CoreTouchField(unsigned AD, unsigned N);
+unsigned CoreTouchWord(unsigned AD);
