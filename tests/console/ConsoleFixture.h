@@ -19,6 +19,7 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 #include "platform/Dialogs.h"
+#include "support/EventLoop.h"
 #include "support/StorageText.h"
 
 #include <QCoreApplication>
@@ -125,18 +126,6 @@ protected:
 
   std::string Status() { return Console().LAStatus->text().toStdString(); }
 
-  // Runs the window thread's events until done() holds; false when it has not after `limit`.
-  static bool WaitFor(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents();
-      QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
-    return true;
-  }
 
   static void Put(unsigned address, std::string_view text) { PutStorage(address, text); }
 

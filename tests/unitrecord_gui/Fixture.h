@@ -3,6 +3,7 @@
 // registers as a bare machine has them. Card files go to a fresh directory, which also stands for
 // the program directory.
 #include "charsets/CharMapForm.h"
+#include "support/EventLoop.h"
 // Before the machine: its storage array Core would be shadowed by the window id of that name.
 #include "console/WindowRegistry.h"
 #include "support/MachineFixture.h"
@@ -44,18 +45,6 @@ protected:
 
   std::string ProgramDirectory() const { return Files.Root().string() + "/"; }
 
-  // Runs the window thread's events until done() holds; false when it has not after `limit`.
-  static bool WaitFor(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents();
-      QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
-    return true;
-  }
 
   TTempDir Files;
   TConsoleStub Console;
