@@ -20,6 +20,7 @@
 #include "core/Trace.h"
 #include "platform/Dialogs.h"
 #include "support/EventLoop.h"
+#include "support/MachineSettings.h"
 #include "support/StorageText.h"
 
 #include <QCoreApplication>
@@ -78,20 +79,7 @@ protected:
     Program.reset();
     RestartMessages();
     QDir::setCurrent(OldDirectory);
-    AddressStop = 0;
-    OpcodeStop = 0;
-    CoreReadStop = 0;
-    CoreWriteStop = 0;
-    WriteValueStop = 0;
-    Turbo = false;
-    for (auto& s : SenseSwitch)
-      s = false;
-    TraceInstructions = false;
-    TraceDetails = false;
-    TraceRegisters = false;
-    TraceScripts = false;
-    TraceThreads = false;
-    CoreInitCheck = false;
+    ResetMachineSettings();
     ReaderWindow = nullptr;
     PrinterWindow = nullptr;
     TapeWindow = nullptr;
@@ -125,7 +113,6 @@ protected:
   TConfigForm& Config() { return *FindForm<TConfigForm>(TWindowId::Config); }
 
   std::string Status() { return Console().LAStatus->text().toStdString(); }
-
 
   static void Put(unsigned address, std::string_view text) { PutStorage(address, text); }
 

@@ -12,6 +12,7 @@
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "support/MachineSettings.h"
 #include "support/StorageText.h"
 
 #include <gtest/gtest.h>
@@ -58,22 +59,9 @@ protected:
   void SetUp() override {
     CoreSize = 16000;
     CoreClear();
-    CoreInitCheck = false;
-    CoreReadStop = 0;
-    CoreWriteStop = 0;
-    WriteValueStop = 0;
-    AddressStop = 0;
-    OpcodeStop = 0;
-    Turbo = false;
-    for (auto& s : SenseSwitch)
-      s = false;
+    ResetMachineSettings();
     ResetProcessorState();
     ClearPendingTrace();
-    TraceInstructions = false;
-    TraceDetails = false;
-    TraceRegisters = false;
-    TraceThreads = false;
-    TraceScripts = false;
     Trace.Lines.clear();
     Devices.Requests.clear();
     TraceWindow = &Trace;
