@@ -173,7 +173,9 @@ TEST_F(ConsoleTest, TypedAddressStopStopsTheProgramAndResumeContinues) {
   QTest::keyClicks(c.EBAdSt, "00003");
   EXPECT_EQ(AddressStop, 3);
   CardLoaded();
-  QTest::mouseClick(c.PBStart, Qt::LeftButton);
+  // The status shows the stop as soon as State changes; the processor thread is still ending its
+  // burst (sending the trace line the stop switched on). Resume only once it really waits.
+  ASSERT_TRUE(UntilStopped([&] { QTest::mouseClick(c.PBStart, Qt::LeftButton); }));
   ASSERT_TRUE(WaitFor([&] { return Status() == "Address Stop at 00003"; })) << Status();
   EXPECT_EQ(State, StopCondition);
   EXPECT_TRUE(c.RBSTEP->isChecked());
