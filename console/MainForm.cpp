@@ -299,7 +299,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-  case WM_CPUREFRESH: RefreshRegisters(); break;
+  case WM_CPUREFRESH:
+    CPURefreshPending = false;
+    RefreshRegisters();
+    break;
   case WM_CONSOLECOMMAND: ConsoleCommand(wParam, lParam); break;
   case WM_CPUSUSPENDED:
     UpdateStatus();

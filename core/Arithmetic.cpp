@@ -27,12 +27,12 @@ constexpr uint8_t AZone = 0x10, BZone = 0x20, ABZone = 0x30;
 constexpr uint8_t Zero = 10;
 
 // Blank and the codes 11-15 count as zero.
-inline unsigned DigitOf(uint8_t code) {
+constexpr unsigned DigitOf(uint8_t code) {
   unsigned d = code & DigitMask;
   return d <= 9 ? d : 0;
 }
 
-inline bool Minus(uint8_t code) {
+constexpr bool Minus(uint8_t code) {
   return (code & ZoneMask) == BZone;
 }
 
@@ -48,7 +48,7 @@ constexpr std::array<uint8_t, 64> Rank = {
     56, 38, 37, 36, 35, 34, 33, 32, 31, 30, 39, 58, 57, 0, 0, 0, //
     59, 49, 48, 47, 46, 45, 44, 43, 42, 40, 50, 62, 61, 0, 0, 60};
 
-inline uint8_t DigitCode(unsigned digit) {
+constexpr uint8_t DigitCode(unsigned digit) {
   return static_cast<uint8_t>(digit == 0 ? Zero : digit);
 }
 
@@ -58,105 +58,213 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The digit each code counts as, and the code each digit is written as.
+constexpr std::array<uint8_t, 64> DigitTable = [] {
+  std::array<uint8_t, 64> t{};
+  for (unsigned c = 0; c < 64; ++c)
+    t[c] = static_cast<uint8_t>(DigitOf(static_cast<uint8_t>(c)));
+  return t;
+}();
+
+// The complement pass ended without a carry: A exceeded B. The count positions ending at units are
+// recomplemented in place and the units sign inverted. Returns the new field in storage order when
+// Detail asks for it.
+template <bool Detail, class Access>
+std::string Recomplement(const Access& core, unsigned units, unsigned count) {
+  std::string text;
+  unsigned ad = units, borrow = 0;
+  for (unsigned j = 1; j <= count; ++j, --ad) {
+    TCoreChar c = core.ReadWM(ad);
+    unsigned d = 10 - DigitOf(c.CH) - borrow;
+    if (d >= 10) {
+      borrow = 0;
+      d -= 10;
+    } else {
+      borrow = 1;
+    }
+    uint8_t z = j == 1 ? InvertedSignZone(c.CH) : c.CH & ZoneMask;
+    const uint8_t out = z | DigitCode(d);
+    core.WriteBoth(ad, c.WM, out);
+    if constexpr (Detail) text.insert(text.begin(), BcdToAscii(out));
+  }
+  return text;
+}
+
+// The code of a digit sum's units digit, for sums 0-19.
+constexpr std::array<uint8_t, 20> SumCode = [] {
+  std::array<uint8_t, 20> t{};
+  for (unsigned s = 0; s < 20; ++s)
+    t[s] = DigitCode(s % 10);
+  return t;
+}();
+
+// Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
+// indicators in a tighter loop, as the hot path of most programs.
+void FastAddSubtract(bool subtract) {
+  TPlainField f;
+  uint16_t a = f.Read(f.A);
+  uint16_t b = f.Read(f.B);
+  const bool minusB = Minus(b & CellCode);
+  const bool trueAdd = !subtract ^ Minus(a & CellCode) ^ minusB;
+  bool aDone = (a & CellWM) != 0;
+  unsigned carry, count = 1;
+  if (trueAdd) {
+    unsigned s = DigitTable[a & CellCode] + DigitTable[b & CellCode];
+    carry = s >= 10;
+    f.Store(f.B, b, (b & (CellWM | ZoneMask)) | SumCode[s]);
+    --f.A;
+    --f.B;
+    // The units position keeps its zone; the others lose theirs, but for the carry out of the
+    // high-order position, counted in its zone.
+    auto next = [&](unsigned da) {
+      b = f.Read(f.B);
+      unsigned sum = DigitTable[b & CellCode] + da + carry;
+      carry = sum >= 10;
+      unsigned out = SumCode[sum];
+      if (b & CellWM) {
+        unsigned zone = b & ZoneMask;
+        if (carry) {
+          zone = (zone + AZone) & ZoneMask;
+          OverflowInd = true;
+        }
+        out |= zone | CellWM;
+      }
+      f.Store(f.B, b, out);
+      ++count;
+    };
+    if (!(b & CellWM)) {
+      while (!aDone) {
+        a = f.Read(f.A);
+        next(DigitTable[a & CellCode]);
+        aDone = (a & CellWM) != 0;
+        --f.A;
+        --f.B;
+        if (b & CellWM) break;
+      }
+      while (!(b & CellWM)) {
+        next(0);
+        --f.B;
+      }
+    }
+    f.Finish();
+    return;
+  }
+
+  // Ten's complement of A: 10 - d up to the first nonzero digit, 9 - d after it.
+  unsigned base = 10;
+  auto complement = [&base](unsigned da) {
+    unsigned d = base - da;
+    if (d >= 10) return d - 10;
+    base = 9;
+    return d;
+  };
+  unsigned s = DigitTable[b & CellCode] + complement(DigitTable[a & CellCode]);
+  carry = s >= 10;
+  f.Store(f.B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
+  --f.A;
+  --f.B;
+  while (!(b & CellWM)) {
+    unsigned da = 0;
+    if (!aDone) {
+      a = f.Read(f.A);
+      da = DigitTable[a & CellCode];
+    }
+    b = f.Read(f.B);
+    s = DigitTable[b & CellCode] + complement(da) + carry;
+    carry = s >= 10;
+    f.Store(f.B, b, (b & CellWM) | SumCode[s]);
+    if (!aDone) {
+      aDone = (a & CellWM) != 0;
+      --f.A;
+    }
+    --f.B;
+    ++count;
+  }
+  f.Finish();
+  // See AddSubtract: an A of zero leaves the base at 10 and B as it is.
+  if (carry == 0 && base == 9) Recomplement<false>(TCoreAccess<false>(), f.B + count, count);
+}
+
 // Detail is a template argument so that the loop without tracing carries no trace code at all.
-template <bool Detail> void AddSubtract(bool subtract) {
-  const TCoreAccess core;
+template <bool Detail, class Access> void AddSubtract(const Access& core, bool subtract) {
   const unsigned instrAddr = InstrAddr;
   TFieldRegisters r;
   const unsigned startA = r.A, startB = r.B;
 
-  TCoreChar a = core.ReadWM(r.A);
-  TCoreChar b = core.ReadWM(r.B);
-  const bool minusB = Minus(b.CH);
-  const bool trueAdd = !subtract ^ Minus(a.CH) ^ minusB;
-  const uint8_t complementZone = minusB ? BZone : ABZone;
+  uint16_t a = core.Cell(r.A);
+  uint16_t b = core.Cell(r.B);
+  const bool minusB = Minus(b & CellCode);
+  const bool trueAdd = !subtract ^ Minus(a & CellCode) ^ minusB;
 
   // Characters in reading order (units first); reversed into storage order for the detail line.
   std::string oldB, readA, result;
 
-  unsigned i = 0, carry = 0, borrow = 0;
+  // The units position keeps its zone in a true add and takes the complement's sign otherwise;
+  // the other positions lose theirs, but for a true add's carry out of the high-order position.
+  uint8_t zone = trueAdd ? b & ZoneMask : minusB ? BZone : ABZone;
+  unsigned i = 0, carry = 0;
+  // Ten's complement of A, digit by digit: 10 - d up to the first nonzero digit, 9 - d after it.
+  // complementBase is 10 until then and 9 afterwards (the borrow).
+  unsigned complementBase = 10;
   bool aDone = false;
   for (;;) {
     if (i > 0) { // the units positions were read above for the signs
-      if (!aDone) a = core.ReadWM(r.A);
-      b = core.ReadWM(r.B);
+      if (!aDone) a = core.Cell(r.A);
+      b = core.Cell(r.B);
     }
-    ++i;
-    unsigned da = aDone ? 0 : DigitOf(a.CH);
-    unsigned db = DigitOf(b.CH);
-    uint8_t zone = b.CH & ZoneMask;
+    const bool bWM = (b & CellWM) != 0;
+    unsigned da = aDone ? 0 : DigitTable[a & CellCode];
     if (!trueAdd) {
-      da = 10 - da - borrow;
+      da = complementBase - da;
       if (da >= 10) {
-        borrow = 0;
         da -= 10;
       } else {
-        borrow = 1;
+        complementBase = 9;
       }
     }
-    unsigned s = db + da + carry;
+    unsigned s = DigitTable[b & CellCode] + da + carry;
     carry = s >= 10;
     if (carry) s -= 10;
-    if (trueAdd) {
-      if (i > 1) {
-        if (!b.WM) {
-          zone = 0;
-        } else if (carry) {
+    if (i > 0) {
+      zone = 0;
+      if (trueAdd && bWM) {
+        zone = b & ZoneMask;
+        if (carry) {
           zone = (zone + AZone) & ZoneMask;
           OverflowInd = true;
         }
       }
-    } else {
-      zone = i == 1 ? complementZone : 0;
     }
+    ++i;
     const uint8_t out = zone | DigitCode(s);
-    core.WriteBoth(r.B, b.WM, out);
+    core.WriteBoth(r.B, bWM, out);
     if constexpr (Detail) {
-      oldB += BcdToAscii(b.CH);
-      if (!aDone) readA += BcdToAscii(a.CH);
+      oldB += BcdToAscii(b & CellCode);
+      if (!aDone) readA += BcdToAscii(a & CellCode);
       result += BcdToAscii(out);
     }
     // AAR moves past the A field's high-order position too, as after every field operation, so
     // that a chained instruction does not read that digit again.
     if (!aDone) {
-      aDone = a.WM;
+      aDone = (a & CellWM) != 0;
       --r.A;
     }
     --r.B;
-    if (b.WM) break;
+    if (bWM) break;
   }
 
   // A complement pass ends without a carry when A exceeded B, and then the result is
   // recomplemented. An A of zero is the exception: its ten's complement is 10^n, whose carry
   // does not fit the digits, so the pass cannot show it. The borrow tells: it stays 0 only while
   // every A digit is zero, and B is then already the right result.
-  const bool recomplement = !trueAdd && carry == 0 && borrow != 0;
+  const bool recomplement = !trueAdd && carry == 0 && complementBase == 9;
   std::string recomplemented;
-  if (recomplement) {
-    r.B += i;
-    borrow = 0;
-    for (unsigned j = 1; j <= i; ++j) {
-      b = core.ReadWM(r.B);
-      unsigned d = 10 - DigitOf(b.CH) - borrow;
-      if (d >= 10) {
-        borrow = 0;
-        d -= 10;
-      } else {
-        borrow = 1;
-      }
-      uint8_t zone = j == 1 ? InvertedSignZone(b.CH) : b.CH & ZoneMask;
-      const uint8_t out = zone | DigitCode(d);
-      core.WriteBoth(r.B, b.WM, out);
-      if constexpr (Detail) recomplemented += BcdToAscii(out);
-      --r.B;
-    }
-  }
+  if (recomplement) recomplemented = Recomplement<Detail>(core, r.B + i, i);
 
   if constexpr (Detail) {
     std::reverse(oldB.begin(), oldB.end());
     std::reverse(readA.begin(), readA.end());
     std::reverse(result.begin(), result.end());
-    std::reverse(recomplemented.begin(), recomplemented.end());
     std::string line = " " + std::to_string(instrAddr) + " " + std::to_string(startA) + " " +
                        std::to_string(startB) + " " + (trueAdd ? "True " : "Comp ") + oldB +
                        (trueAdd ? "+" : "-") + Trimmed(readA) + "=";
@@ -166,15 +274,18 @@ template <bool Detail> void AddSubtract(bool subtract) {
 }
 
 void AddOrSubtract(bool subtract) {
-  if (TraceDetails && TraceInstructions)
-    AddSubtract<true>(subtract);
-  else
-    AddSubtract<false>(subtract);
+  const bool detail = TraceDetails && TraceInstructions;
+  if (!detail && !CoreWatched()) return FastAddSubtract(subtract);
+  WithCoreAccess([subtract](const auto& core) {
+    if (TraceDetails && TraceInstructions)
+      AddSubtract<true>(core, subtract);
+    else
+      AddSubtract<false>(core, subtract);
+  });
 }
 
 // ZA, and ZS of 7 characters: B := A with its sign as written (ZA) or inverted (ZS).
-void ZeroAndAdd(bool invertSign) {
-  const TCoreAccess core;
+template <class Access> void ZeroAndAdd(const Access& core, bool invertSign) {
   const bool detail = TraceDetails && TraceInstructions;
   TFieldRegisters r;
   bool aDone = false, units = true;
@@ -200,8 +311,7 @@ void ZeroAndAdd(bool invertSign) {
 }
 
 // ZS of 4 characters: the field at the A-address changes its sign in place.
-void InvertSignInPlace() {
-  const TCoreAccess core;
+template <class Access> void InvertSignInPlace(const Access& core) {
   TFieldRegisters r;
   TCoreChar c = core.ReadWM(r.A);
   core.WriteBoth(r.A, c.WM, InvertedSignZone(c.CH) | (c.CH & DigitMask));
@@ -237,17 +347,19 @@ void TraceS() {
 }
 
 void ExecZA() {
-  ZeroAndAdd(false);
+  WithCoreAccess([](const auto& core) { ZeroAndAdd(core, false); });
 }
 void TraceZA() {
   TraceText("ZA  Zero and Add " + FormatAddress(AAR) + " to " + FormatAddress(BAR));
 }
 
 void ExecZS() {
-  if (InstrLength == 4)
-    InvertSignInPlace();
-  else
-    ZeroAndAdd(true);
+  WithCoreAccess([](const auto& core) {
+    if (InstrLength == 4)
+      InvertSignInPlace(core);
+    else
+      ZeroAndAdd(core, true);
+  });
 }
 void TraceZS() {
   TraceText("ZS  Zero and Subtract " + FormatAddress(AAR) + " from " +
@@ -267,32 +379,44 @@ struct TCompareIndicators {
   }
 };
 
-void ExecC() {
-  const bool detail = TraceDetails && TraceInstructions;
-  const TCoreAccess core;
+namespace {
+template <bool Detail, class Access> void Compare(const Access& core) {
   TFieldRegisters r;
   TCompareIndicators ind;
   for (;;) {
     const unsigned atA = r.A, atB = r.B;
-    const TCoreChar a = core.ReadWM(r.A);
-    const TCoreChar b = core.ReadWM(r.B);
+    const uint16_t a = core.Cell(r.A);
+    const uint16_t b = core.Cell(r.B);
     --r.A;
     --r.B;
-    if (a.WM && !b.WM) { // the A field is the shorter
+    if (a & ~b & CellWM) { // the A field is the shorter
       ind.Equal = false;
       break;
     }
-    if (a.CH != b.CH) ind.Equal = false;
-    // Right to left, so the leftmost differing position decides.
-    if (Rank[a.CH] != Rank[b.CH]) ind.Low = Rank[a.CH] < Rank[b.CH];
-    if (detail) {
+    const uint8_t ca = a & CellCode, cb = b & CellCode;
+    if (ca != cb) {
+      ind.Equal = false;
+      // Right to left, so the leftmost differing position decides.
+      if (Rank[ca] != Rank[cb]) ind.Low = Rank[ca] < Rank[cb];
+    }
+    if constexpr (Detail) {
       TraceText("D          " + FormatAddress(atA) + " " + FormatAddress(atB) + " \"" +
-                BcdToAscii(a.CH) + " " + BcdToAscii(b.CH) + "\" -> " +
+                BcdToAscii(ca) + " " + BcdToAscii(cb) + "\" -> " +
                 (ind.Equal ? " Equal" : " Unequal") + (ind.Low ? " Low" : " High"));
       TraceFlush();
     }
-    if (b.WM) break;
+    if (b & CellWM) break;
   }
+}
+} // namespace
+
+void ExecC() {
+  WithCoreAccess([](const auto& core) {
+    if (TraceDetails && TraceInstructions)
+      Compare<true>(core);
+    else
+      Compare<false>(core);
+  });
 }
 void TraceC() {
   TraceText("C   Compare " + FormatAddress(AAR) + " to " + FormatAddress(BAR) + " \"" +

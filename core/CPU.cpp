@@ -88,33 +88,49 @@ void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
 }
 } // namespace
 
-void InvalidateDecodes(unsigned AD) {
+void InvalidateDecodes(unsigned AD) noexcept {
   unsigned first = AD >= MaxDecodeSpan ? AD - MaxDecodeSpan + 1 : 0;
   for (unsigned i = first; i <= AD; ++i)
     DecodeCache[i].Valid.store(0, std::memory_order_relaxed);
 }
 
-void InvalidateAllDecodes() {
+void InvalidateAllDecodes() noexcept {
   for (auto& e : DecodeCache)
     e.Valid.store(0, std::memory_order_relaxed);
 }
 
+namespace {
+// Sets the registers as a fetch of the instruction d was decoded from would.
+inline void ApplyDecode(unsigned start, const TDecoded& d) {
+  InstrAddr = static_cast<uint16_t>(start);
+  IOAddress = false;
+  OpCode = d.Op;
+  if (d.Flags & BFromA) BAR = AAR.Get();
+  if (d.Flags & SetsA) AAR = d.A;
+  if (d.Flags & SetsB) BAR = d.B;
+  if (d.Flags & SetsD) DChar = d.D;
+  InstrLength = d.Length;
+  IAR = static_cast<uint16_t>(start + d.Next);
+}
+
+// The decode kept for the instruction at start, or null.
+inline const TDecoded* KeptDecode(unsigned start) {
+  if (start >= CoreSize || !DecodeCacheUsable()) return nullptr;
+  const TDecoded& d = DecodeCache[start];
+  return d.Valid.load(std::memory_order_relaxed) ? &d : nullptr;
+}
+} // namespace
+
+void TPlainField::Fail(unsigned AD) const {
+  Finish();
+  CoreInvalidAddress(AD);
+}
+
 void Fetch() {
   const unsigned start = IAR;
-  if (start < CoreSize && DecodeCacheUsable()) {
-    const TDecoded& d = DecodeCache[start];
-    if (d.Valid.load(std::memory_order_relaxed)) {
-      InstrAddr = static_cast<uint16_t>(start);
-      IOAddress = false;
-      OpCode = d.Op;
-      if (d.Flags & BFromA) BAR = AAR.Get();
-      if (d.Flags & SetsA) AAR = d.A;
-      if (d.Flags & SetsB) BAR = d.B;
-      if (d.Flags & SetsD) DChar = d.D;
-      InstrLength = d.Length;
-      IAR = static_cast<uint16_t>(start + d.Next);
-      return;
-    }
+  if (const TDecoded* d = KeptDecode(start)) {
+    ApplyDecode(start, *d);
+    return;
   }
 
   unsigned ad = start;
@@ -249,7 +265,7 @@ void ExecuteInstruction() {
     ExecUnitAddress();
   else
     OpCodeTable[OpCode].Execute();
-  if (TraceRegisters) {
+  if (TraceRegisters && TraceInstructions) {
     TraceFlush();
     TraceText("R          AAReg=" + FormatAddress(AAR) + "  BAReg=" + FormatAddress(BAR) +
               "  IAReg=" + FormatAddress(IAR));
@@ -265,6 +281,18 @@ void StopAt(const char* message) {
 }
 } // namespace
 
+std::atomic<bool> CPURefreshPending{false};
+
+namespace {
+// Posts WM_CPUREFRESH unless the last one is still waiting: a fast processor must not flood the
+// console's queue.
+void PostRefresh() {
+  if (CPURefreshPending.load(std::memory_order_relaxed)) return;
+  CPURefreshPending.store(true, std::memory_order_relaxed);
+  PostMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
+}
+} // namespace
+
 void RunLoop() {
   if (IAR == 0) IAR = 1;
   unsigned count = 0;
@@ -273,6 +301,22 @@ void RunLoop() {
       // The instruction fetched before the stop is executed now.
       ResumeFlag = false;
     } else {
+      // The common case, a kept decode with tracing off, goes straight to the op code's routine.
+      const unsigned start = IAR;
+      const TDecoded* d = TraceInstructions ? nullptr : KeptDecode(start);
+      if (d != nullptr) {
+        ApplyDecode(start, *d);
+        const uint8_t op = d->Op;
+        if (start == AddressStop || op == OpcodeStop) [[unlikely]] {
+          if (start == AddressStop) StopAt("Address Stop at");
+          if (op == OpcodeStop) StopAt("Opcode Stop at");
+          if (TraceInstructions) TraceDecode();
+          break;
+        }
+        OpCodeTable[op].Execute();
+        if (!Turbo && ++count % RefreshInterval == 0) PostRefresh();
+        continue;
+      }
       Fetch();
       if (InstrAddr == AddressStop) StopAt("Address Stop at");
       if (OpCode == OpcodeStop) StopAt("Opcode Stop at");
@@ -280,8 +324,7 @@ void RunLoop() {
       if (State != Running) break;
     }
     ExecuteInstruction();
-    if (!Turbo && ++count % RefreshInterval == 0)
-      PostMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
+    if (!Turbo && ++count % RefreshInterval == 0) PostRefresh();
   }
   if (State == SingleStep) {
     // A core-read or core-write stop hit during the last instruction: show the next one.

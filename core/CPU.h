@@ -18,8 +18,10 @@
 // Threads: Fetch, ExecuteInstruction, RunLoop, StepOnce and the trace text run on the processor
 // thread (or a test's thread standing in for it); Start/Resume/Stop are for the console.
 #include "core/Registers.h"
+#include "core/Storage.h"
 #include "platform/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +44,10 @@ void WakeCPUThread();
 
 enum class TAddressKind { A, B };
 uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
+
+// Set when the run loop posts WM_CPUREFRESH; the console clears it when it handles one. While it
+// is set the loop posts no more.
+extern std::atomic<bool> CPURefreshPending;
 
 void Fetch();
 void TraceDecode();
@@ -70,6 +76,34 @@ struct TFieldRegisters {
     AAR = static_cast<uint16_t>(A);
     BAR = static_cast<uint16_t>(B);
   }
+};
+
+// The hot form of a field loop's storage access, for while nothing is watched (CoreWatched() is
+// false) and nothing traced: each position is read once with its address checked, a store goes to
+// a position just read, and the working copies of AAR and BAR are stored back when a failure ends
+// the loop early, as TFieldRegisters would.
+struct TPlainField {
+  unsigned A = AAR;
+  unsigned B = BAR;
+  const unsigned Size = CoreSize;
+
+  uint16_t Read(unsigned AD) const {
+    if (AD - 1u >= Size - 1u) [[unlikely]]
+      Fail(AD);
+    return CoreCellRelaxed(AD);
+  }
+  // AD was read before, so it is valid.
+  void Store(unsigned AD, uint16_t old, unsigned cell) const {
+    Core[AD].store(static_cast<uint16_t>(cell | CellChanged | CellWritten),
+                   std::memory_order_relaxed);
+    if (old & CellCached) [[unlikely]]
+      InvalidateDecodes(AD);
+  }
+  void Finish() const {
+    AAR = static_cast<uint16_t>(A);
+    BAR = static_cast<uint16_t>(B);
+  }
+  [[noreturn]] void Fail(unsigned AD) const;
 };
 
 // A branch taken: BAR := IAR (the next sequential instruction, for SBR), IAR := AAR.

@@ -62,26 +62,48 @@ unsigned AddAddresses(unsigned vb, unsigned va) {
 }
 } // namespace
 
+namespace {
+// The positions moved; the registers are left past the fields.
+template <bool Details, class Access> unsigned MoveChars(const Access& core) {
+  unsigned count = 0;
+  TFieldRegisters r;
+  bool stop;
+  do {
+    const uint16_t a = core.Cell(r.A);
+    const uint16_t b = core.Cell(r.B);
+    if constexpr (Details) TraceMovedChar(r.A, a & CellCode, r.B, false);
+    core.Write(r.B, a & CellCode);
+    --r.A;
+    --r.B;
+    ++count;
+    stop = ((a | b) & CellWM) != 0;
+  } while (!stop && r.A != 0);
+  return count;
+}
+
+template <bool Details, class Access> unsigned LoadChars(const Access& core) {
+  unsigned count = 0;
+  TFieldRegisters r;
+  uint16_t a;
+  do {
+    a = core.Cell(r.A);
+    if constexpr (Details) TraceMovedChar(r.A, a & CellCode, r.B, (a & CellWM) != 0);
+    core.WriteBoth(r.B, (a & CellWM) != 0, a & CellCode);
+    --r.A;
+    --r.B;
+    ++count;
+  } while (!(a & CellWM));
+  return count;
+}
+} // namespace
+
 void ExecMCW() {
   const bool details = DetailsWanted();
-  unsigned count = 0;
-  {
-    const TCoreAccess core;
-    TFieldRegisters r;
-    bool stop;
-    do {
-      TCoreChar a = core.ReadWM(r.A);
-      bool bWM = core.ReadWM(r.B).WM;
-      if (details) TraceMovedChar(r.A, a.CH, r.B, false);
-      core.Write(r.B, a.CH);
-      --r.A;
-      --r.B;
-      ++count;
-      stop = a.WM || bWM;
-    } while (!stop && r.A != 0);
-  }
+  const unsigned count = WithCoreAccess([details](const auto& core) {
+    return details ? MoveChars<true>(core) : MoveChars<false>(core);
+  });
   TraceCharsMoved(count);
-  if (AAR == 0) {
+  if (TraceInstructions && AAR == 0) {
     TraceFlush();
     TraceText("I          *** Stopped at location 0 ***");
   }
@@ -92,20 +114,9 @@ void TraceMCW() {
 
 void ExecLCA() {
   const bool details = DetailsWanted();
-  unsigned count = 0;
-  {
-    const TCoreAccess core;
-    TFieldRegisters r;
-    TCoreChar a;
-    do {
-      a = core.ReadWM(r.A);
-      if (details) TraceMovedChar(r.A, a.CH, r.B, a.WM);
-      core.WriteBoth(r.B, a.WM, a.CH);
-      --r.A;
-      --r.B;
-      ++count;
-    } while (!a.WM);
-  }
+  const unsigned count = WithCoreAccess([details](const auto& core) {
+    return details ? LoadChars<true>(core) : LoadChars<false>(core);
+  });
   TraceCharsMoved(count);
 }
 void TraceLCA() {

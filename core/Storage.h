@@ -37,8 +37,8 @@ constexpr uint16_t CellCached = 0x0400;
 // The longest run of positions a kept decode is made from.
 constexpr unsigned MaxDecodeSpan = 12;
 // A store into a position marked CellCached: forget the decodes that may have read it.
-void InvalidateDecodes(unsigned AD);
-void InvalidateAllDecodes();
+void InvalidateDecodes(unsigned AD) noexcept;
+void InvalidateAllDecodes() noexcept;
 
 extern std::atomic<uint16_t> Core[MaxCoreSize];
 
@@ -136,49 +136,69 @@ inline void CoreWriteBoth(unsigned AD, bool WM, unsigned CH) {
   if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH & CellCode));
 }
 
-// Storage access for the field loop of one instruction. It looks once, when the instruction starts,
-// at what the accesses must check: while no watch stop and no uninitialised-read check is set
-// (the usual case) an access checks its address alone, against a size held in a register. A stop
-// the console sets meanwhile takes effect with the next instruction.
-class TCoreAccess {
+// Whether a storage access must look at more than its address: a watch stop or the
+// uninitialised-read check is set.
+inline bool CoreWatched() {
+  return CoreReadStop != 0 || CoreWriteStop != 0 || CoreInitCheck;
+}
+
+// Storage access for the field loop of one instruction. While nothing is watched (the usual case)
+// an access checks its address alone, against a size held in a register; the Watched form makes
+// every check. WithCoreAccess looks once, when the instruction starts, and runs the loop in the
+// form that applies, so a stop the console sets meanwhile takes effect with the next instruction.
+template <bool Watched> class TCoreAccess {
 public:
-  TCoreAccess()
-      : Size(CoreSize), Plain(CoreReadStop == 0 && CoreWriteStop == 0 && !CoreInitCheck) {}
+  TCoreAccess() : Size(CoreSize) {}
 
   TCoreChar ReadWM(unsigned AD) const {
-    if (!Plain) return CoreReadWM(AD);
-    if (AD - 1u >= Size - 1u) CoreInvalidAddress(AD);
-    uint16_t cell = CoreCellRelaxed(AD);
+    uint16_t cell = Cell(AD);
     return {(cell & CellWM) != 0, static_cast<uint8_t>(cell & CellCode)};
   }
 
-  uint8_t Read(unsigned AD) const { return ReadWM(AD).CH; }
+  uint8_t Read(unsigned AD) const { return Cell(AD) & CellCode; }
+
+  uint16_t Cell(unsigned AD) const {
+    if constexpr (Watched) return CoreReadCell(AD);
+    if (AD - 1u >= Size - 1u) [[unlikely]]
+      CoreInvalidAddress(AD);
+    return CoreCellRelaxed(AD);
+  }
 
   void WriteBoth(unsigned AD, bool WM, unsigned CH) const {
-    if (!Plain) return CoreWriteBoth(AD, WM, CH);
-    if (AD - 1u >= Size - 1u) CoreInvalidAddress(AD);
+    if constexpr (Watched) return CoreWriteBoth(AD, WM, CH);
+    if (AD - 1u >= Size - 1u) [[unlikely]]
+      CoreInvalidAddress(AD);
     uint16_t old = CoreCellRelaxed(AD);
     Core[AD].store(
         static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten | (WM ? CellWM : 0)),
         std::memory_order_relaxed);
-    if (old & CellCached) InvalidateDecodes(AD);
+    if (old & CellCached) [[unlikely]]
+      InvalidateDecodes(AD);
   }
 
   // Keeps the word mark.
   void Write(unsigned AD, unsigned CH) const {
-    if (!Plain) return CoreWrite(AD, CH);
-    if (AD - 1u >= Size - 1u) CoreInvalidAddress(AD);
-    if (CH >= 64) CoreInvalidValue(CH);
+    if constexpr (Watched) return CoreWrite(AD, CH);
+    if (AD - 1u >= Size - 1u) [[unlikely]]
+      CoreInvalidAddress(AD);
+    if (CH >= 64) [[unlikely]]
+      CoreInvalidValue(CH);
     uint16_t old = CoreCellRelaxed(AD);
     Core[AD].store(static_cast<uint16_t>((old & CellWM) | CellChanged | CellWritten | CH),
                    std::memory_order_relaxed);
-    if (old & CellCached) InvalidateDecodes(AD);
+    if (old & CellCached) [[unlikely]]
+      InvalidateDecodes(AD);
   }
 
 private:
   unsigned Size;
-  bool Plain;
 };
+
+// Runs f(access) with the access form that applies now.
+template <class F> decltype(auto) WithCoreAccess(F&& f) {
+  if (CoreWatched()) return f(TCoreAccess<true>());
+  return f(TCoreAccess<false>());
+}
 
 // Clears Changed and returns the cell as it was; core display only.
 inline uint16_t CoreTakeChanged(unsigned AD) {

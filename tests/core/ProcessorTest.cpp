@@ -13,7 +13,10 @@ class TConsole : public TMessageTarget {
 public:
   LRESULT HandleMessage(UINT msg, WPARAM, LPARAM) override {
     if (msg == WM_CPUSUSPENDED) ++Suspended;
-    if (msg == WM_CPUREFRESH) ++Refreshes;
+    if (msg == WM_CPUREFRESH) {
+      CPURefreshPending = false;
+      ++Refreshes;
+    }
     return 0;
   }
   std::atomic<int> Suspended{0};
@@ -157,12 +160,18 @@ TEST_F(ProcessorTest, WokenInAWrongStateIsAMachineCheck) {
   EXPECT_EQ(StopMessage.Get(), "State is wrong: Program Halt77");
 }
 
-TEST_F(ProcessorTest, RefreshEveryTwoHundredInstructionsUnlessTurbo) {
+TEST_F(ProcessorTest, RefreshEveryTwoHundredInstructionsWhileTheLastIsHandledUnlessTurbo) {
   TConsole console;
   ConsoleWindow = &console;
   for (unsigned ad = 1000; ad < 1450; ++ad)
     Put(ad, "^8"); // SRF does nothing
   Put(1450, "^.^.");
+  IAR = 1000;
+  // Refreshes fall due after 200 and 400 instructions; the second finds the first still queued.
+  RunBurst();
+  EXPECT_TRUE(PumpUntil([&] { return console.Refreshes == 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(console.Refreshes, 1);
   IAR = 1000;
   RunBurst();
   EXPECT_TRUE(PumpUntil([&] { return console.Refreshes == 2; }));

@@ -1,6 +1,7 @@
 #pragma once
 // Puts back what the console and the trace window set, so that one test's stops, switches and trace
 // options do not reach the next.
+#include "core/CPU.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -13,6 +14,7 @@ inline void ResetMachineSettings() {
   AddressStop = 0;
   OpcodeStop = 0;
   Turbo = false;
+  CPURefreshPending = false;
   for (auto& s : SenseSwitch)
     s = false;
   TraceInstructions = false;

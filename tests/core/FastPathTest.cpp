@@ -1,0 +1,83 @@
+// The hot forms of the field instructions, taken while nothing is watched or traced, against the
+// checked forms, taken while a watch stop is set: random fields and addresses must give the same
+// storage, registers, indicators and failures.
+#include "support/MachineFixture.h"
+
+#include <random>
+#include <vector>
+
+namespace {
+constexpr unsigned Program = 2000, Top = 2100;
+// Watch stops on positions no instruction here reaches: they change nothing but the form taken.
+constexpr uint16_t UnusedRead = 15998, UnusedWrite = 15999;
+
+struct TOutcome {
+  std::vector<uint16_t> Cells;
+  uint16_t A, B, I;
+  bool Equal, Low, Overflow;
+  std::string Failure;
+  bool operator==(const TOutcome&) const = default;
+};
+
+class FastPathTest : public MachineTest {
+protected:
+  TOutcome RunFrom(const std::vector<uint16_t>& cells, bool watched) {
+    for (unsigned ad = 0; ad < Top; ++ad)
+      Core[ad].store(cells[ad]);
+    InvalidateAllDecodes();
+    AAR = 0;
+    BAR = 0;
+    EqualInd = true;
+    LowInd = false;
+    OverflowInd = false;
+    CoreReadStop = watched ? UnusedRead : 0;
+    CoreWriteStop = watched ? UnusedWrite : 0;
+    TOutcome out;
+    out.Failure = FailureOf([] { Step(Program); });
+    CoreReadStop = 0;
+    CoreWriteStop = 0;
+    for (unsigned ad = 0; ad < Top; ++ad)
+      out.Cells.push_back(Core[ad].load() & ~CellCached);
+    out.A = AAR;
+    out.B = BAR;
+    out.I = IAR;
+    out.Equal = EqualInd;
+    out.Low = LowInd;
+    out.Overflow = OverflowInd;
+    return out;
+  }
+};
+} // namespace
+
+TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
+  std::mt19937 rng(1401);
+  auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  // Op code and length: 7 takes A and B, 4 the A-address alone.
+  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4}, {'C', 7},
+                                           {'M', 7}, {'L', 7}, {'?', 7}, {'!', 7}, {'!', 4}};
+  // Mostly digits, so that arithmetic sees numbers; any code now and then.
+  auto code = [&]() -> uint8_t {
+    unsigned r = below(10);
+    if (r == 0) return static_cast<uint8_t>(below(64));
+    uint8_t digit = static_cast<uint8_t>(1 + below(10));
+    return r == 1 ? static_cast<uint8_t>(digit | (below(4) << 4)) : digit;
+  };
+  // Near address 1 now and then, so that fields run off the start of storage.
+  auto address = [&] { return below(5) == 0 ? 1 + below(12) : 1 + below(600); };
+
+  for (unsigned trial = 0; trial < 6000; ++trial) {
+    std::vector<uint16_t> cells(Top, CellChanged);
+    for (unsigned ad = 1; ad < 700; ++ad)
+      cells[ad] = static_cast<uint16_t>(code() | (below(4) == 0 ? CellWM : 0) | CellWritten);
+    const auto [op, length] = ops[below(std::size(ops))];
+    std::string instruction = std::string("^") + op + Addr(address());
+    if (length == 7) instruction += Addr(address());
+    Put(Program, instruction + "^.");
+    for (unsigned ad = Program; ad < Top; ++ad)
+      cells[ad] = Core[ad].load();
+    const TOutcome hot = RunFrom(cells, false);
+    const TOutcome checked = RunFrom(cells, true);
+    ASSERT_EQ(hot, checked) << "trial " << trial << ": " << instruction << " failure "
+                            << hot.Failure << " / " << checked.Failure;
+  }
+}
