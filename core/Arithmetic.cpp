@@ -17,6 +17,10 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -408,9 +412,78 @@ template <bool Detail, class Access> void Compare(const Access& core) {
     if (b & CellWM) break;
   }
 }
+
+// Compare while nothing is watched or traced: Compare's indicators and registers, eight positions
+// at a time where both fields have eight positions to their left.
+void FastCompare() {
+  TPlainField f;
+  TCompareIndicators ind;
+#if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
+  // Whole cells are read as vectors; a cell is stored whole, so each lane is a consistent cell.
+  const __m128i codeMask = _mm_set1_epi16(CellCode);
+  auto lanes = [](__m128i v) { // bit k: lane k is negative
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(v, v))) & 0xFF;
+  };
+  while (f.A >= 8 && f.B >= 8 && f.A < f.Size && f.B < f.Size) {
+    // Lane 7 is the position at the register, lane 0 seven to its left.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Core[f.A - 7]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Core[f.B - 7]));
+    const unsigned wmA = lanes(_mm_slli_epi16(a, 8)), wmB = lanes(_mm_slli_epi16(b, 8));
+    const unsigned marks = wmA | wmB;
+    // The loop runs from lane 7 down to the first word mark of either field.
+    const unsigned last = marks ? 31 - static_cast<unsigned>(__builtin_clz(marks)) : 0;
+    const unsigned taken = 0xFFu & ~((1u << last) - 1);
+    const bool shortA = marks && (wmA >> last & 1) && !(wmB >> last & 1);
+    const unsigned compared = shortA ? taken & ~(1u << last) : taken;
+    const __m128i ca = _mm_and_si128(a, codeMask), cb = _mm_and_si128(b, codeMask);
+    unsigned differ = ~lanes(_mm_cmpeq_epi16(ca, cb)) & compared;
+    if (differ) {
+      ind.Equal = false;
+      // The leftmost position whose ranks differ decides.
+      alignas(16) uint16_t codesA[8], codesB[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(codesA), ca);
+      _mm_store_si128(reinterpret_cast<__m128i*>(codesB), cb);
+      for (; differ != 0; differ &= differ - 1) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(differ));
+        const uint8_t ra = Rank[codesA[k]], rb = Rank[codesB[k]];
+        if (ra != rb) {
+          ind.Low = ra < rb;
+          break;
+        }
+      }
+    }
+    if (shortA) ind.Equal = false;
+    const unsigned count = 8 - last;
+    f.A -= count;
+    f.B -= count;
+    if (marks) {
+      f.Finish();
+      return;
+    }
+  }
+#endif
+  for (;;) {
+    const uint16_t a = f.Read(f.A);
+    const uint16_t b = f.Read(f.B);
+    --f.A;
+    --f.B;
+    if (a & ~b & CellWM) {
+      ind.Equal = false;
+      break;
+    }
+    const uint8_t ca = a & CellCode, cb = b & CellCode;
+    if (ca != cb) {
+      ind.Equal = false;
+      if (Rank[ca] != Rank[cb]) ind.Low = Rank[ca] < Rank[cb];
+    }
+    if (b & CellWM) break;
+  }
+  f.Finish();
+}
 } // namespace
 
 void ExecC() {
+  if (!CoreWatched() && !(TraceDetails && TraceInstructions)) return FastCompare();
   WithCoreAccess([](const auto& core) {
     if (TraceDetails && TraceInstructions)
       Compare<true>(core);

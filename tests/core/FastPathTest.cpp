@@ -3,6 +3,7 @@
 // storage, registers, indicators and failures.
 #include "support/MachineFixture.h"
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -66,12 +67,21 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
   auto address = [&] { return below(5) == 0 ? 1 + below(12) : 1 + below(600); };
 
   for (unsigned trial = 0; trial < 6000; ++trial) {
+    // Word marks dense or sparse, for short fields and for long ones.
+    const unsigned spacing = std::array{2u, 4u, 24u}[below(3)];
     std::vector<uint16_t> cells(Top, CellChanged);
     for (unsigned ad = 1; ad < 700; ++ad)
-      cells[ad] = static_cast<uint16_t>(code() | (below(4) == 0 ? CellWM : 0) | CellWritten);
+      cells[ad] = static_cast<uint16_t>(code() | (below(spacing) == 0 ? CellWM : 0) | CellWritten);
     const auto [op, length] = ops[below(std::size(ops))];
-    std::string instruction = std::string("^") + op + Addr(address());
-    if (length == 7) instruction += Addr(address());
+    const unsigned a = address(), b = address();
+    // Often the B field a copy of the A field, perhaps with one position changed: equal compares.
+    if (below(2) == 0 && a > 30 && b > 30) {
+      for (unsigned k = 0; k < 30; ++k)
+        cells[b - k] = cells[a - k];
+      if (below(2) == 0) cells[b - below(30)] = static_cast<uint16_t>(code() | CellWritten);
+    }
+    std::string instruction = std::string("^") + op + Addr(a);
+    if (length == 7) instruction += Addr(b);
     Put(Program, instruction + "^.");
     for (unsigned ad = Program; ad < Top; ++ad)
       cells[ad] = Core[ad].load();
