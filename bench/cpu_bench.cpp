@@ -54,6 +54,16 @@ void AddCompareBranch(benchmark::State& state) {
   RunProgram(state, 3);
 }
 
+// The cpuloop deck's loop: as above with an eight-digit ONE.
+void AddCompareBranchLong(benchmark::State& state) {
+  PlaceFields();
+  Put(540, "^00000001");
+  std::string program = "^A" + Addr(547) + Addr(Count) + "^C" + Addr(Limit) + Addr(Count) + "^B" +
+                        Addr(Loop) + "/" + "^.^.";
+  Put(Loop, program);
+  RunProgram(state, 3);
+}
+
 // A ONE,COUNT; MCW COUNT,COPY; BWZ LOOP,COPY,K (never: no B-zone); C LIMIT,COUNT;
 // B LOOP unequal; H
 void MoveAndTestMix(benchmark::State& state) {
@@ -67,5 +77,6 @@ void MoveAndTestMix(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(AddCompareBranch)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddCompareBranchLong)->Unit(benchmark::kMillisecond);
 BENCHMARK(MoveAndTestMix)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

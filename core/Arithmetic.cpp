@@ -104,7 +104,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
 
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
 // indicators in a tighter loop, as the hot path of most programs.
-void FastAddSubtract(bool subtract) {
+[[gnu::noinline]] void FastAddSubtract(bool subtract) {
   TPlainField f;
   uint16_t a = f.Read(f.A);
   uint16_t b = f.Read(f.B);
@@ -415,11 +415,10 @@ template <bool Detail, class Access> void Compare(const Access& core) {
 
 // Compare while nothing is watched or traced: Compare's indicators and registers, eight positions
 // at a time where both fields have eight positions to their left.
-void FastCompare() {
+[[gnu::noinline]] void FastCompare() {
   TPlainField f;
   TCompareIndicators ind;
 #if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
-  // Whole cells are read as vectors; a cell is stored whole, so each lane is a consistent cell.
   const __m128i codeMask = _mm_set1_epi16(CellCode);
   auto lanes = [](__m128i v) { // bit k: lane k is negative
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(v, v))) & 0xFF;
@@ -440,12 +439,10 @@ void FastCompare() {
     if (differ) {
       ind.Equal = false;
       // The leftmost position whose ranks differ decides.
-      alignas(16) uint16_t codesA[8], codesB[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(codesA), ca);
-      _mm_store_si128(reinterpret_cast<__m128i*>(codesB), cb);
       for (; differ != 0; differ &= differ - 1) {
         const unsigned k = static_cast<unsigned>(__builtin_ctz(differ));
-        const uint8_t ra = Rank[codesA[k]], rb = Rank[codesB[k]];
+        const uint8_t ra = Rank[CoreCellRelaxed(f.A - 7 + k) & CellCode];
+        const uint8_t rb = Rank[CoreCellRelaxed(f.B - 7 + k) & CellCode];
         if (ra != rb) {
           ind.Low = ra < rb;
           break;

@@ -89,7 +89,7 @@ struct TPlainField {
 
   uint16_t Read(unsigned AD) const {
     if (AD - 1u >= Size - 1u) [[unlikely]]
-      Fail(AD);
+      Fail(A, B, AD);
     return CoreCellRelaxed(AD);
   }
   // AD was read before, so it is valid.
@@ -103,7 +103,8 @@ struct TPlainField {
     AAR = static_cast<uint16_t>(A);
     BAR = static_cast<uint16_t>(B);
   }
-  [[noreturn]] void Fail(unsigned AD) const;
+  // By value, so that the working copies can stay in host registers.
+  [[noreturn]] static void Fail(unsigned A, unsigned B, unsigned AD);
 };
 
 // A branch taken: BAR := IAR (the next sequential instruction, for SBR), IAR := AAR.

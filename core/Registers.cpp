@@ -27,9 +27,11 @@ TRelaxed<bool> TapeErrorInd;
 TRelaxed<uint16_t> ChrsTransferred;
 TRelaxed<uint16_t> PrinterLineCount;
 
-TRelaxed<uint16_t> AddressStop;
-TRelaxed<uint8_t> OpcodeStop;
-TRelaxed<bool> Turbo;
+TSetting<uint16_t> AddressStop;
+TSetting<uint8_t> OpcodeStop;
+TSetting<bool> Turbo;
+
+std::atomic<uint32_t> SettingsGeneration{0};
 
 TSharedText StopMessage;
 

@@ -3,6 +3,7 @@
 // shared without a lock: the processor thread writes them while it runs; device windows touch
 // them only while handling a request the processor is blocked on; the console reads them for its
 // display and writes the stops and switches. Every one is a relaxed atomic (see TRelaxed).
+#include "core/Settings.h"
 #include "platform/Relaxed.h"
 
 #include <cstdint>
@@ -51,9 +52,9 @@ extern TRelaxed<bool> TapeErrorInd;
 extern TRelaxed<uint16_t> ChrsTransferred;
 extern TRelaxed<uint16_t> PrinterLineCount;
 
-extern TRelaxed<uint16_t> AddressStop; // 0 is off
-extern TRelaxed<uint8_t> OpcodeStop;
-extern TRelaxed<bool> Turbo;
+extern TSetting<uint16_t> AddressStop; // 0 is off
+extern TSetting<uint8_t> OpcodeStop;
+extern TSetting<bool> Turbo;
 
 // A text several threads set and read; guarded by a lock, as a string cannot be atomic.
 class TSharedText {

@@ -42,9 +42,9 @@ void InvalidateAllDecodes() noexcept;
 
 extern std::atomic<uint16_t> Core[MaxCoreSize];
 
-extern TRelaxed<uint16_t> CoreSize; // 1400, 2000, 4000, 8000, 12000 or 16000
-extern TRelaxed<bool> CoreInitCheck;
-extern TRelaxed<uint16_t> CoreReadStop;
+extern TSetting<uint16_t> CoreSize; // 1400, 2000, 4000, 8000, 12000 or 16000
+extern TSetting<bool> CoreInitCheck;
+extern TSetting<uint16_t> CoreReadStop;
 extern TRelaxed<uint16_t> CoreWriteStop;
 extern TRelaxed<uint8_t> WriteValueStop; // 0 means any value
 

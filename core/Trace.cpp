@@ -2,7 +2,7 @@
 
 #include "core/Messages.h"
 
-TRelaxed<bool> TraceInstructions{false};
+TSetting<bool> TraceInstructions{false};
 TRelaxed<bool> TraceDetails{false};
 TRelaxed<bool> TraceRegisters{false};
 TRelaxed<bool> TraceScripts{false};

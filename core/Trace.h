@@ -4,11 +4,12 @@
 // sent (WM_TRACELINE) to the trace window, which copies them; without a trace window they are
 // dropped. The options are read without a lock by the threads that produce lines, which test them
 // before building a line.
+#include "core/Settings.h"
 #include "platform/Relaxed.h"
 
 #include <string>
 
-extern TRelaxed<bool> TraceInstructions; // held by the trace window
+extern TSetting<bool> TraceInstructions; // held by the trace window
 extern TRelaxed<bool> TraceDetails;
 extern TRelaxed<bool> TraceRegisters;
 extern TRelaxed<bool> TraceScripts;
