@@ -7,6 +7,8 @@
 #include "unitrecord/TextFile.h"
 
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 namespace {
 std::string Upper(std::string text) {
@@ -56,7 +58,20 @@ void TCardReadPunch::ClearStacker(unsigned stacker) {
 }
 
 void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
-  CharMap.LoadCardFile(fileName, Decks[DeckHopper], upperCase);
+  // The cards translated before a failure stay: they go into the hopper either way.
+  std::vector<std::string> cards;
+  auto append = [&] {
+    TCardDeck& hopper = Decks[DeckHopper];
+    hopper.insert(hopper.end(), std::make_move_iterator(cards.begin()),
+                  std::make_move_iterator(cards.end()));
+  };
+  try {
+    CharMap.LoadCardFile(fileName, cards, upperCase);
+  } catch (...) {
+    append();
+    throw;
+  }
+  append();
 }
 
 void TCardReadPunch::LoadKey() {
@@ -72,16 +87,16 @@ void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName) 
 }
 
 void TCardReadPunch::ReadCard() {
-  std::string card(80, ' ');
+  const std::string* card = &Dummy;
   TCardDeck& hopper = Decks[DeckHopper];
   if (!hopper.empty()) {
-    card = hopper.front().substr(0, 80);
-    card.resize(80, ' ');
-    hopper.erase(hopper.begin());
-    Decks[DeckReadN].push_back(card);
-  } else if (!Dummy.empty()) {
-    card = Dummy;
-  } else {
+    // The card itself moves to the stacker, cut or padded to its 80 columns.
+    TCardDeck& stacker = Decks[DeckReadN];
+    stacker.push_back(std::move(hopper.front()));
+    hopper.pop_front();
+    stacker.back().resize(80, ' ');
+    card = &stacker.back();
+  } else if (Dummy.empty()) {
     EmptyStopLatch = true;
     // The console shows a machine check by its stop message alone: give it the reason.
     StopMessage = "Card reader empty";
@@ -90,7 +105,7 @@ void TCardReadPunch::ReadCard() {
   }
   LastRead = true;
   for (unsigned column = 1; column <= 80; ++column)
-    CoreWrite(column, AsciiToBcdOf(card[column - 1]));
+    CoreWrite(column, AsciiToBcdOf((*card)[column - 1]));
 }
 
 void TCardReadPunch::PunchCard() {

@@ -15,12 +15,12 @@
 // window thread handles one at a time while the sender waits.
 #include "charsets/CharMap.h"
 #include "core/DeviceRequest.h"
+#include "unitrecord/TextFile.h"
 
 #include <array>
 #include <string>
-#include <vector>
 
-using TCardDeck = std::vector<std::string>;
+using TCardDeck = TRecordList;
 
 // The six decks, numbered as the window's radio button tags.
 enum TDeckId : unsigned {

@@ -10,9 +10,9 @@
 // handled one at a time while the sender waits. BAR and PrinterLineCount are processor registers
 // written here while the processor is blocked in its request.
 #include "core/DeviceRequest.h"
+#include "unitrecord/TextFile.h"
 
 #include <string>
-#include <vector>
 
 constexpr unsigned PrintLineLength = 132;
 
@@ -38,13 +38,13 @@ public:
   // At program end: the print list goes to "TAVRO.PRN" in the current directory.
   void WriteOutputFile() const;
 
-  const std::vector<std::string>& PrintList() const { return Lines; }
+  const TRecordList& PrintList() const { return Lines; }
   // For the window's display, which shows the list in place.
-  std::vector<std::string>& PrintList() { return Lines; }
+  TRecordList& PrintList() { return Lines; }
   unsigned LineCount() const { return static_cast<unsigned>(Lines.size()); }
   unsigned PendingSpace() const { return Pending; }
 
 private:
-  std::vector<std::string> Lines;
+  TRecordList Lines;
   unsigned Pending = 0;
 };

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-void SaveLines(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::string data;
+void SaveLines(const std::string& fileName, const TRecordList& lines) {
+  size_t size = 0;
   for (const std::string& line : lines)
-    data += line + "\r\n";
+    size += line.size() + 2;
+  std::string data;
+  data.reserve(size);
+  for (const std::string& line : lines)
+    data.append(line).append("\r\n");
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
   if (file == nullptr)
     throw Exception("Cannot create file \"" + fileName + "\". " + std::strerror(errno));

@@ -1,8 +1,12 @@
 #pragma once
-// Text files written from the unit record lists (stackers, print file).
+// The unit record lists (decks, the print list) and the text files written from them.
+#include <deque>
 #include <string>
-#include <vector>
+
+// One record a line, first record first. A deque, because the hopper feeds from its front: taking
+// the first card of a long deck must not move the rest.
+using TRecordList = std::deque<std::string>;
 
 // One line per element, each ended by CR LF; an existing file is replaced, an empty list gives an
 // empty file. Throws Exception when the file cannot be written.
-void SaveLines(const std::string& fileName, const std::vector<std::string>& lines);
+void SaveLines(const std::string& fileName, const TRecordList& lines);

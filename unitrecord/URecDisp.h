@@ -14,6 +14,7 @@
 // Painting draws only the lines that fit, into an off-screen bitmap first, so a printout of many
 // thousand lines repaints as fast as a short one. Everything here runs on the window thread.
 #include "platform/Messages.h"
+#include "unitrecord/TextFile.h"
 
 #include <QImage>
 #include <QWidget>
@@ -102,9 +103,9 @@ public:
   TURMode URMode() const { return View.Mode(); }
   // Empties the list that is set, then Relayout.
   void SetURMode(TURMode mode);
-  std::vector<std::string>* Records() const { return List; }
+  TRecordList* Records() const { return List; }
   // Nothing is repainted until the owner asks (RefreshRecords).
-  void SetRecords(std::vector<std::string>* records) { List = records; }
+  void SetRecords(TRecordList* records) { List = records; }
 
   // Measures the font, sets the width, the visible lines and the scroll bar, scrolls back to
   // record 1 and posts WM_DISPLAYWIDTH to the parent window. Runs on a font or mode change; the
@@ -135,7 +136,7 @@ private:
   TURView View;
   QScrollBar* SBRecords;
   QImage Bitmap;
-  std::vector<std::string>* List = nullptr;
+  TRecordList* List = nullptr;
   HWND ParentWindow = nullptr;
   bool Busy = false; // ScrollTo is under way: the scroll bar's own change is no scroll
 };

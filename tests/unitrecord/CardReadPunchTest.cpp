@@ -52,8 +52,8 @@ TEST_F(CardReadPunchTest, ReadTakesTheFirstCardIntoStorageAndReadN) {
   Put(80, "^Y");
   EXPECT_TRUE(Request(ReaderRead));
   EXPECT_EQ(Text(1, 80), "^HELLO" + Blanks(74) + "^ ") << "word marks stay";
-  EXPECT_EQ(Deck(DeckHopper), std::vector<std::string>{Card("WORLD")});
-  EXPECT_EQ(Deck(DeckReadN), std::vector<std::string>{Card("HELLO")});
+  EXPECT_EQ(Deck(DeckHopper), TCardDeck{Card("WORLD")});
+  EXPECT_EQ(Deck(DeckReadN), TCardDeck{Card("HELLO")});
   EXPECT_TRUE(Reader.LastOperationRead());
 }
 
@@ -84,7 +84,7 @@ TEST_F(CardReadPunchTest, DummyCardServesAnEmptyHopper) {
 
   // A select after a dummy read moves the last real card.
   Request(ReaderSelectStacker, 1);
-  EXPECT_EQ(Deck(DeckRead1), std::vector<std::string>{Card("REAL")});
+  EXPECT_EQ(Deck(DeckRead1), TCardDeck{Card("REAL")});
 
   Request(ReaderDummyCard); // no text: 80 blanks, and never empty again
   Put(1, "QQ");
@@ -151,7 +151,7 @@ TEST_F(CardReadPunchTest, PunchMakesACardOf101To180) {
   Put(101, Card("HELLO"));
   Put(181, "Z");
   EXPECT_TRUE(Request(ReaderPunch));
-  EXPECT_EQ(Deck(DeckPunchN), std::vector<std::string>{Card("HELLO")});
+  EXPECT_EQ(Deck(DeckPunchN), TCardDeck{Card("HELLO")});
   EXPECT_FALSE(Reader.LastOperationRead());
 
   CoreClear();
@@ -193,7 +193,7 @@ TEST_F(CardReadPunchTest, SelectStackerMovesTheLastCard) {
       EXPECT_EQ(Deck(source).size(), sourceSize) << c.pocket;
       continue;
     }
-    EXPECT_EQ(Deck(c.target), std::vector<std::string>{moved}) << c.read << " " << c.pocket;
+    EXPECT_EQ(Deck(c.target), TCardDeck{moved}) << c.read << " " << c.pocket;
     EXPECT_EQ(Deck(source).size(), sourceSize - 1) << c.read << " " << c.pocket;
   }
 }
@@ -204,7 +204,7 @@ TEST_F(CardReadPunchTest, SelectStackerWithNoCardToMove) {
   Request(ReaderRead);
   Request(ReaderSelectStacker, 2);
   Request(ReaderSelectStacker, 1); // that card was already moved
-  EXPECT_EQ(Deck(Deck82), std::vector<std::string>{Card("ONE")});
+  EXPECT_EQ(Deck(Deck82), TCardDeck{Card("ONE")});
   EXPECT_TRUE(Deck(DeckRead1).empty());
 }
 
@@ -251,7 +251,12 @@ TEST_F(CardReadPunchTest, LoadDeckRequestFoldsWhenAsked) {
   std::string file = Files.Write("lower.crd", "hello\n");
   EXPECT_THROW(Request(ReaderLoadDeck, 0, 0, file), Exception);
   EXPECT_TRUE(Request(ReaderLoadDeck, 0, 1, file));
-  EXPECT_EQ(Deck(DeckHopper), std::vector<std::string>{Card("HELLO")});
+  EXPECT_EQ(Deck(DeckHopper), TCardDeck{Card("HELLO")});
+
+  // A load that fails keeps the cards translated before the failing one, behind the others.
+  EXPECT_THROW(Request(ReaderLoadDeck, 0, 0, Files.Write("part.crd", "OK\nbad\nLOST\n")),
+               Exception);
+  EXPECT_EQ(Deck(DeckHopper), (TCardDeck{Card("HELLO"), Card("OK")}));
 }
 
 TEST_F(CardReadPunchTest, ResetEmptiesDecksAndShowsTheHopper) {
@@ -323,9 +328,9 @@ TEST_F(CardReadPunchTest, CardInstructionsThroughTheReaderWindow) {
 
   Run(1000, "5"); // RP
   EXPECT_EQ(Text(1, 5), "CARD1");
-  EXPECT_EQ(Deck(DeckPunchN), std::vector<std::string>{Card("PUNCH")});
+  EXPECT_EQ(Deck(DeckPunchN), TCardDeck{Card("PUNCH")});
   Run(1000, "K8"); // SS 8 after a punch
-  EXPECT_EQ(Deck(Deck82), std::vector<std::string>{Card("PUNCH")});
+  EXPECT_EQ(Deck(Deck82), TCardDeck{Card("PUNCH")});
   Run(1000, "1" + Addr(500)); // R and branch
   EXPECT_EQ(Text(1, 5), "CARD2");
   EXPECT_EQ(IAR.Get(), 500);

@@ -49,7 +49,7 @@ TEST_F(PrinterTest, PrintFormsALineOf201To332) {
   Put(201, "ABCDE");
   Put(333, "Z");
   EXPECT_EQ(Request(PrinterPrint), TPrinterUpdate::ScrollAndRefresh);
-  EXPECT_EQ(Printer.PrintList(), std::vector<std::string>{Line("ABCDE")});
+  EXPECT_EQ(Printer.PrintList(), TRecordList{Line("ABCDE")});
   EXPECT_EQ(Printer.LineCount(), 1u);
   EXPECT_EQ(BAR.Get(), 332);
 
@@ -202,6 +202,5 @@ TEST_F(PrinterTest, PrintInstructionsThroughThePrinterWindow) {
   EXPECT_EQ(BAR.Get(), 333);
   Run(1000, "2o"); // W with the lozenge: the word marks
   Run(1000, "FK"); // immediate space 2
-  EXPECT_EQ(Printer.PrintList(),
-            (std::vector<std::string>{Line("HELLO"), "", "", Line("1"), "", ""}));
+  EXPECT_EQ(Printer.PrintList(), (TRecordList{Line("HELLO"), "", "", Line("1"), "", ""}));
 }

@@ -107,8 +107,7 @@ TEST_F(ReaderFormTest, OpenLoadsTheChosenFileAndReportsIt) {
   EXPECT_EQ(Dialogs[0].Filter, "Card files (*.CRD *.CDR)|*.CRD;*.CDR|All files (*.*)|*.*");
   EXPECT_EQ(Dialogs[0].Extension, "CRD");
   EXPECT_EQ(Dialogs[0].Directory, ProgramDirectory());
-  EXPECT_EQ(Form->Device().Deck(DeckHopper),
-            (std::vector<std::string>{Card("ONE"), Card("TWO"), Card("THREE")}));
+  EXPECT_EQ(Form->Device().Deck(DeckHopper), (TCardDeck{Card("ONE"), Card("TWO"), Card("THREE")}));
   EXPECT_EQ(Count(), "3");
   EXPECT_TRUE(Form->PBDeck->isEnabled());
   EXPECT_TRUE(Form->PBLoad->isEnabled());
@@ -176,7 +175,7 @@ TEST_F(ReaderFormTest, RequestFromAnotherThreadReachesTheReader) {
   processor.join();
   ASSERT_TRUE(returned);
   EXPECT_EQ(Text(1, 80), Card("CARD1"));
-  EXPECT_EQ(Form->Device().Deck(DeckReadN), std::vector<std::string>{Card("CARD1")});
+  EXPECT_EQ(Form->Device().Deck(DeckReadN), TCardDeck{Card("CARD1")});
   EXPECT_EQ(Count(), "1");
 }
 

@@ -60,7 +60,7 @@ TEST_F(PrinterFormTest, ControlsAsTheOperatorFindsThem) {
 TEST_F(PrinterFormTest, PrintingCountsAndKeepsTheNewestLinesInView) {
   Print(3);
   EXPECT_EQ(Count(), "3");
-  EXPECT_EQ(Form->Device().PrintList(), std::vector<std::string>(3, Line));
+  EXPECT_EQ(Form->Device().PrintList(), TRecordList(3, Line));
   EXPECT_EQ(Form->Printer->Layout().TopRecord(), 1) << "three lines fit";
 
   const int visible = Form->Printer->VisibleLines();

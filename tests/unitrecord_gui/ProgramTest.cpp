@@ -85,7 +85,7 @@ TEST_F(UnitRecordProgramTest, DeckRunsToItsPrintoutAndThePrintFile) {
   ASSERT_TRUE(WaitFor([] { return State == ProgramHalt; }));
   WaitFor([] { return false; }, std::chrono::milliseconds(300)); // the timer's refresh too
 
-  const std::vector<std::string>& lines = Printer().Device().PrintList();
+  const TRecordList& lines = Printer().Device().PrintList();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "HELLO, WORLD." + std::string(119, ' '));
   EXPECT_EQ(lines[5], "05" + std::string(130, ' '));

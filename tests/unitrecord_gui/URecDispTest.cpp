@@ -137,7 +137,7 @@ protected:
   }
 
   TParentWindow Parent;
-  std::vector<std::string> Records;
+  TRecordList Records;
   TUnitRecordDisplay Display;
 };
 
