@@ -73,7 +73,9 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
     for (unsigned ad = 1; ad < 700; ++ad)
       cells[ad] = static_cast<uint16_t>(code() | (below(spacing) == 0 ? CellWM : 0) | CellWritten);
     const auto [op, length] = ops[below(std::size(ops))];
-    const unsigned a = address(), b = address();
+    const unsigned a = address();
+    // Sometimes overlapping fields: B a few positions left or right of A.
+    const unsigned b = below(4) == 0 && a > 8 ? a + below(9) - 4 : address();
     // Often the B field a copy of the A field, perhaps with one position changed: equal compares.
     if (below(2) == 0 && a > 30 && b > 30) {
       for (unsigned k = 0; k < 30; ++k)
