@@ -278,8 +278,6 @@ template <bool Detail, class Access> void AddSubtract(const Access& core, bool s
 }
 
 void AddOrSubtract(bool subtract) {
-  const bool detail = TraceDetails && TraceInstructions;
-  if (!detail && !CoreWatched()) return FastAddSubtract(subtract);
   WithCoreAccess([subtract](const auto& core) {
     if (TraceDetails && TraceInstructions)
       AddSubtract<true>(core, subtract);
@@ -337,6 +335,7 @@ unsigned TracedB() {
 } // namespace
 
 void ExecA() {
+  if (FieldsPlain()) return FastAddSubtract(false);
   AddOrSubtract(false);
 }
 void TraceA() {
@@ -344,6 +343,7 @@ void TraceA() {
 }
 
 void ExecS() {
+  if (FieldsPlain()) return FastAddSubtract(true);
   AddOrSubtract(true);
 }
 void TraceS() {
@@ -480,7 +480,7 @@ template <bool Detail, class Access> void Compare(const Access& core) {
 } // namespace
 
 void ExecC() {
-  if (!CoreWatched() && !(TraceDetails && TraceInstructions)) return FastCompare();
+  if (FieldsPlain()) return FastCompare();
   WithCoreAccess([](const auto& core) {
     if (TraceDetails && TraceInstructions)
       Compare<true>(core);

@@ -13,14 +13,16 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 
+#include <array>
 #include <string>
 
 namespace {
 // Indicator names of the branch on indicator, by d-character; null for a d-character that names
 // no indicator.
-const char* IndicatorName(uint8_t d) {
-  static const char* const Switches[7] = {"Switch A", "Switch B", "Switch C", "Switch D",
-                                          "Switch E", "Switch F", "Switch G"};
+constexpr const char* SwitchNames[7] = {"Switch A", "Switch B", "Switch C", "Switch D",
+                                        "Switch E", "Switch F", "Switch G"};
+
+constexpr const char* IndicatorName(uint8_t d) {
   switch (d) {
   case 9: return "Carriage Channel 9";
   case 12: return "Carriage Channel 12";
@@ -33,9 +35,17 @@ const char* IndicatorName(uint8_t d) {
   case 35: return "Tape Error";
   case 39: return "Printer Busy";
   case 41: return "Printer Carriage Busy";
-  default: return d >= 49 && d <= 55 ? Switches[d - 49] : nullptr;
+  default: return d >= 49 && d <= 55 ? SwitchNames[d - 49] : nullptr;
   }
 }
+
+// The d-characters that name an indicator, for the branch's hot path.
+constexpr std::array<bool, 64> NamesIndicator = [] {
+  std::array<bool, 64> t{};
+  for (unsigned d = 0; d < 64; ++d)
+    t[d] = IndicatorName(static_cast<uint8_t>(d)) != nullptr;
+  return t;
+}();
 
 [[noreturn]] void InvalidDChar(uint16_t address) {
   RaiseProcessCheck(std::string("Invalid d-char: ") + BcdToAscii(DChar) + " at ", address);
@@ -107,7 +117,7 @@ void ExecB() {
   }
   case 5: {
     uint8_t d = DChar;
-    if (IndicatorName(d) == nullptr) InvalidDChar(static_cast<uint16_t>(IAR - 1));
+    if (!NamesIndicator[d & 0x3F]) InvalidDChar(static_cast<uint16_t>(IAR - 1));
     BAR = static_cast<uint16_t>(d * 100);
     // 39 and 41 (printer busy) are never on.
     if (d != 39 && d != 41 && IndicatorOn(d)) TakeBranch();

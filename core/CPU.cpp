@@ -297,49 +297,52 @@ void PostRefresh() {
 void RunLoop() {
   if (IAR == 0) IAR = 1;
   unsigned count = 0;
-  // The settings the common case depends on, read again whenever one of them has changed.
+  // The state and the settings the common case depends on, read again whenever one has changed.
   uint32_t generation = 0;
   bool known = false, fast = false, turbo = false;
   unsigned size = 0, addressStop = 0, opcodeStop = 0;
-  while (State == Running) {
-    if (ResumeFlag) {
-      // The instruction fetched before the stop is executed now.
-      ResumeFlag = false;
-    } else {
-      const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
-      if (!known || g != generation) {
-        known = true;
-        generation = g;
-        fast = !TraceInstructions && DecodeCacheUsable();
-        turbo = Turbo;
-        size = CoreSize;
-        addressStop = AddressStop;
-        opcodeStop = OpcodeStop;
-      }
-      // The common case, a kept decode with tracing off, goes straight to the op code's routine.
-      const unsigned start = IAR;
-      if (fast && start < size) {
-        const TDecoded& d = DecodeCache[start];
-        if (d.Valid.load(std::memory_order_relaxed)) {
-          ApplyDecode(start, d);
-          const unsigned op = d.Op;
-          if (start == addressStop || op == opcodeStop) [[unlikely]] {
-            if (start == addressStop) StopAt("Address Stop at");
-            if (op == opcodeStop) StopAt("Opcode Stop at");
-            if (TraceInstructions) TraceDecode();
-            break;
-          }
-          OpCodeTable[op].Execute();
-          if (!turbo && ++count % RefreshInterval == 0) PostRefresh();
-          continue;
-        }
-      }
-      Fetch();
-      if (InstrAddr == AddressStop) StopAt("Address Stop at");
-      if (OpCode == OpcodeStop) StopAt("Opcode Stop at");
-      if (TraceInstructions) TraceDecode();
+  for (;;) {
+    const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
+    if (!known || g != generation) {
       if (State != Running) break;
+      if (ResumeFlag) {
+        // The instruction fetched before the stop is executed now.
+        ResumeFlag = false;
+        ExecuteInstruction();
+        if (!Turbo && ++count % RefreshInterval == 0) PostRefresh();
+        continue;
+      }
+      known = true;
+      generation = g;
+      fast = !TraceInstructions && DecodeCacheUsable();
+      turbo = Turbo;
+      size = CoreSize;
+      addressStop = AddressStop;
+      opcodeStop = OpcodeStop;
     }
+    // The common case, a kept decode with tracing off, goes straight to the op code's routine.
+    const unsigned start = IAR;
+    if (fast && start < size) {
+      const TDecoded& d = DecodeCache[start];
+      if (d.Valid.load(std::memory_order_relaxed)) {
+        ApplyDecode(start, d);
+        const unsigned op = d.Op;
+        if (start == addressStop || op == opcodeStop) [[unlikely]] {
+          if (start == addressStop) StopAt("Address Stop at");
+          if (op == opcodeStop) StopAt("Opcode Stop at");
+          if (TraceInstructions) TraceDecode();
+          break;
+        }
+        OpCodeTable[op].Execute();
+        if (!turbo && ++count % RefreshInterval == 0) PostRefresh();
+        continue;
+      }
+    }
+    Fetch();
+    if (InstrAddr == AddressStop) StopAt("Address Stop at");
+    if (OpCode == OpcodeStop) StopAt("Opcode Stop at");
+    if (TraceInstructions) TraceDecode();
+    if (State != Running) break;
     ExecuteInstruction();
     if (!Turbo && ++count % RefreshInterval == 0) PostRefresh();
   }

@@ -19,6 +19,7 @@
 // thread (or a test's thread standing in for it); Start/Resume/Stop are for the console.
 #include "core/Registers.h"
 #include "core/Storage.h"
+#include "core/Trace.h"
 #include "platform/Thread.h"
 
 #include <atomic>
@@ -77,6 +78,23 @@ struct TFieldRegisters {
     BAR = static_cast<uint16_t>(B);
   }
 };
+
+// Whether the field routines may take their hot forms: nothing watched (CoreWatched() is false)
+// and no detail trace. Looked at again only when a setting has changed.
+inline bool FieldsPlain() {
+  struct TKnown {
+    uint32_t Generation = 0;
+    bool Valid = false, Plain = false;
+  };
+  thread_local TKnown known;
+  const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
+  if (!known.Valid || g != known.Generation) {
+    known.Generation = g;
+    known.Valid = true;
+    known.Plain = !CoreWatched() && !(TraceDetails && TraceInstructions);
+  }
+  return known.Plain;
+}
 
 // The hot form of a field loop's storage access, for while nothing is watched (CoreWatched() is
 // false) and nothing traced: each position is read once with its address checked, a store goes to

@@ -3,8 +3,8 @@
 #include "core/Exceptions.h"
 #include "core/Messages.h"
 
-TRelaxed<uint8_t> State{InitialEmpty};
-TRelaxed<bool> ResumeFlag{false};
+TSetting<uint8_t> State{InitialEmpty};
+TSetting<bool> ResumeFlag{false};
 
 TRelaxed<uint16_t> InstrAddr;
 TRelaxed<uint8_t> InstrLength;

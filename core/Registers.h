@@ -27,9 +27,9 @@ std::string StateText(unsigned state);
 
 // Written by the processor thread, the console (Start, Stop), device windows and Load actions;
 // the run loop reads it before every instruction.
-extern TRelaxed<uint8_t> State;
+extern TSetting<uint8_t> State;
 // Set by the console's Resume: execute the pending instruction before fetching the next.
-extern TRelaxed<bool> ResumeFlag;
+extern TSetting<bool> ResumeFlag;
 
 extern TRelaxed<uint16_t> InstrAddr; // op code address of the instruction last fetched
 extern TRelaxed<uint8_t> InstrLength;

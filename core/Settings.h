@@ -1,8 +1,8 @@
 #pragma once
-// Settings the run loop looks at before every instruction: the console stops, Turbo, the
-// uninitialised-read check, the core size and the Instructions trace option. Every store counts
-// in SettingsGeneration, so the loop reads one word per instruction and the settings themselves
-// only after one of them has changed.
+// What the run loop looks at before every instruction: the processor state and the Resume flag,
+// the console stops, Turbo, the uninitialised-read check, the core size and the Instructions and
+// Details trace options. Every store counts in SettingsGeneration, so the loop reads one word per
+// instruction and the settings themselves only after one of them has changed.
 #include <atomic>
 #include <cstdint>
 

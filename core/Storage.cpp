@@ -7,7 +7,7 @@ std::atomic<uint16_t> Core[MaxCoreSize];
 TSetting<uint16_t> CoreSize{8000};
 TSetting<bool> CoreInitCheck{false};
 TSetting<uint16_t> CoreReadStop{0};
-TRelaxed<uint16_t> CoreWriteStop{0};
+TSetting<uint16_t> CoreWriteStop{0};
 TRelaxed<uint8_t> WriteValueStop{0};
 
 void CoreClear() {

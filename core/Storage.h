@@ -45,7 +45,7 @@ extern std::atomic<uint16_t> Core[MaxCoreSize];
 extern TSetting<uint16_t> CoreSize; // 1400, 2000, 4000, 8000, 12000 or 16000
 extern TSetting<bool> CoreInitCheck;
 extern TSetting<uint16_t> CoreReadStop;
-extern TRelaxed<uint16_t> CoreWriteStop;
+extern TSetting<uint16_t> CoreWriteStop;
 extern TRelaxed<uint8_t> WriteValueStop; // 0 means any value
 
 // A word mark and a character code; the shape of the tape drive's core read and write events.

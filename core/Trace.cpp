@@ -3,7 +3,7 @@
 #include "core/Messages.h"
 
 TSetting<bool> TraceInstructions{false};
-TRelaxed<bool> TraceDetails{false};
+TSetting<bool> TraceDetails{false};
 TRelaxed<bool> TraceRegisters{false};
 TRelaxed<bool> TraceScripts{false};
 TRelaxed<bool> TraceThreads{false};

@@ -10,7 +10,7 @@
 #include <string>
 
 extern TSetting<bool> TraceInstructions; // held by the trace window
-extern TRelaxed<bool> TraceDetails;
+extern TSetting<bool> TraceDetails;
 extern TRelaxed<bool> TraceRegisters;
 extern TRelaxed<bool> TraceScripts;
 extern TRelaxed<bool> TraceThreads;
