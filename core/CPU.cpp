@@ -31,6 +31,22 @@ uint16_t IndexRegister(uint8_t zone) {
   RaiseProcessCheck("Bad Address character: $" + HexByte(code) + " used at ", InstrAddr);
 }
 
+// The value of the index register an address's tens zone names, or -1 where the register does not
+// hold a valid address; the fetch then decodes afresh and fails as it would have.
+int IndexValue(uint8_t zone) {
+  const unsigned ad = zone == 0x10 ? 89 : zone == 0x20 ? 94 : 99;
+  const int32_t h = HundredsValue[CoreCellRelaxed(ad - 2) & CellCode];
+  const int32_t t = TensValue[CoreCellRelaxed(ad - 1) & CellCode];
+  const int32_t u = UnitsValue[CoreCellRelaxed(ad) & CellCode];
+  return h < 0 || t < 0 || u < 0 ? -1 : h + t + u;
+}
+
+// The index register's part of an address just composed with tens character t: valid, as the
+// composition did not fail.
+unsigned IndexPart(uint8_t t) {
+  return (t & 0x30) ? static_cast<unsigned>(IndexValue(t & 0x30)) : 0;
+}
+
 // Op codes whose 4-character form keeps BAR: LCA, MCW, SAR, SBR.
 bool KeepsBAR(uint8_t op) {
   return op == 35 || op == 36 || op == 40 || op == 56;
@@ -58,14 +74,17 @@ namespace {
 // address decoding, which are most of the cost of a simple instruction. An entry is valid while
 // none of the positions it was decoded from has been stored into: every position read by the
 // decode carries CellCached, and a store into such a position invalidates the entries that may
-// cover it (Storage.h). Instructions whose addresses use index registers or a unit address, and
-// very long ones, are not cached: their decoding depends on more than their own positions.
+// cover it (Storage.h). An address that names an index register is kept without it, with the
+// register's zone, and the register is added when the decode is used. Instructions with a unit
+// address and very long ones are not cached.
 struct TDecoded {
   uint16_t A = 0, B = 0;
   uint8_t Op = 0, D = 0, Length = 0, Next = 0, Flags = 0;
+  uint8_t IndexA = 0, IndexB = 0; // zone of the tens character: 0 none, else the index register
   std::atomic<uint8_t> Valid{0};
 };
-constexpr uint8_t SetsA = 1, SetsB = 2, SetsD = 4, BFromA = 8;
+// BIsA: the B register takes the A-address (4- and 5-character forms).
+constexpr uint8_t SetsA = 1, SetsB = 2, SetsD = 4, BFromA = 8, BIsA = 16, Indexed = 32;
 TDecoded DecodeCache[MaxCoreSize];
 
 // Whether a fetch may skip its storage reads: the reads it skips must not be watched.
@@ -82,6 +101,8 @@ void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
   e.Length = d.Length;
   e.Next = d.Next;
   e.Flags = d.Flags;
+  e.IndexA = d.IndexA;
+  e.IndexB = d.IndexB;
   for (unsigned i = 0; i < span; ++i)
     Core[ad + i].fetch_or(CellCached, std::memory_order_relaxed);
   e.Valid.store(1, std::memory_order_relaxed);
@@ -100,17 +121,33 @@ void InvalidateAllDecodes() noexcept {
 }
 
 namespace {
-// Sets the registers as a fetch of the instruction d was decoded from would.
-inline void ApplyDecode(unsigned start, const TDecoded& d) {
+// Sets the registers as a fetch of the instruction d was decoded from would. False, with nothing
+// set, where an index register does not hold a valid address.
+inline bool ApplyDecode(unsigned start, const TDecoded& d) {
+  unsigned a = d.A, b = d.B;
+  if (d.Flags & Indexed) [[unlikely]] {
+    if (d.IndexA) {
+      const int x = IndexValue(d.IndexA);
+      if (x < 0) return false;
+      a += static_cast<unsigned>(x);
+    }
+    if (d.IndexB) {
+      const int x = IndexValue(d.IndexB);
+      if (x < 0) return false;
+      b += static_cast<unsigned>(x);
+    }
+  }
+  if (d.Flags & BIsA) b = a;
   InstrAddr = static_cast<uint16_t>(start);
   IOAddress = false;
   OpCode = d.Op;
   if (d.Flags & BFromA) BAR = AAR.Get();
-  if (d.Flags & SetsA) AAR = d.A;
-  if (d.Flags & SetsB) BAR = d.B;
+  if (d.Flags & SetsA) AAR = static_cast<uint16_t>(a);
+  if (d.Flags & SetsB) BAR = static_cast<uint16_t>(b);
   if (d.Flags & SetsD) DChar = d.D;
   InstrLength = d.Length;
   IAR = static_cast<uint16_t>(start + d.Next);
+  return true;
 }
 
 // The decode kept for the instruction at start, or null.
@@ -130,8 +167,7 @@ void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {
 void Fetch() {
   const unsigned start = IAR;
   if (const TDecoded* d = KeptDecode(start)) {
-    ApplyDecode(start, *d);
-    return;
+    if (ApplyDecode(start, *d)) return;
   }
 
   unsigned ad = start;
@@ -176,14 +212,14 @@ void Fetch() {
       case 3: {
         uint16_t a = ComposeAddress(TAddressKind::A, h, t, c.CH);
         AAR = a;
-        d.A = a;
+        d.A = static_cast<uint16_t>(a - IndexPart(t));
+        d.IndexA = t & 0x30;
         d.Flags |= SetsA;
         if (!KeepsBAR(op)) {
           BAR = a;
-          d.B = a;
-          d.Flags |= SetsB;
+          d.Flags |= SetsB | BIsA;
         }
-        cacheable = cacheable && (t & 0x30) == 0 && !IOAddress;
+        cacheable = cacheable && !IOAddress;
         break;
       }
       case 4:
@@ -196,9 +232,9 @@ void Fetch() {
       case 6: {
         uint16_t b = ComposeAddress(TAddressKind::B, h, t, c.CH);
         BAR = b;
-        d.B = b;
-        d.Flags |= SetsB;
-        cacheable = cacheable && (t & 0x30) == 0;
+        d.B = static_cast<uint16_t>(b - IndexPart(t));
+        d.IndexB = t & 0x30;
+        d.Flags = static_cast<uint8_t>((d.Flags | SetsB) & ~BIsA);
         break;
       }
       default:
@@ -220,6 +256,7 @@ done:
   if (cacheable && span <= MaxDecodeSpan && DecodeCacheUsable()) {
     d.Length = InstrLength;
     d.Next = static_cast<uint8_t>(ad - start);
+    if (d.IndexA || d.IndexB) d.Flags |= Indexed;
     RememberDecode(start, span, d);
   }
 }
@@ -324,8 +361,7 @@ void RunLoop() {
     const unsigned start = IAR;
     if (fast && start < size) {
       const TDecoded& d = DecodeCache[start];
-      if (d.Valid.load(std::memory_order_relaxed)) {
-        ApplyDecode(start, d);
+      if (d.Valid.load(std::memory_order_relaxed) && ApplyDecode(start, d)) {
         const unsigned op = d.Op;
         if (start == addressStop || op == opcodeStop) [[unlikely]] {
           if (start == addressStop) StopAt("Address Stop at");

@@ -52,14 +52,20 @@ struct TEditScan {
 
   std::string EditWord() const { return " B=" + Quoted(CoreFieldText(Bunits, Length)); }
 
+  // Without tracing, the line's reads of the edit word matter only to a read stop or the
+  // uninitialised-read check: its addresses were all checked when the word was first read.
+  void TouchEditWord() const {
+    if (CoreReadStop != 0 || CoreInitCheck) CoreTouchField(Bunits, Length);
+  }
+
   void ForwardLine() const {
-    if (!Tracing) return CoreTouchField(Bunits, Length);
+    if (!Tracing) return TouchEditWord();
     Line(" AR=" + FormatAddress(AAR) + " BR=" + FormatAddress(BAR) + " CA=" + BcdToAscii(A) +
          "   CB=" + BcdToAscii(B) + Flags(WB, Z) + EditWord());
   }
 
   void ReverseLine() const {
-    if (!Tracing) return CoreTouchField(Bunits, Length);
+    if (!Tracing) return TouchEditWord();
     Line(" BR=" + FormatAddress(BAR) + "   CB=" + BcdToAscii(B) + Flags(WB, Z) + EditWord());
   }
 };

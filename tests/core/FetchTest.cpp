@@ -226,3 +226,36 @@ TEST_F(FetchTest, KeptDecodeDoesNotHideWatchedReads) {
   IAR = 1000;
   EXPECT_THROW(Fetch(), EProcessCheck); // 1007 was never written
 }
+
+TEST_F(FetchTest, KeptIndexedDecodeAddsTheRegisterAsItIsNow) {
+  auto fetchAt1000 = [] {
+    IAR = 1000;
+    Fetch();
+  };
+  Put(87, "000");
+  Put(92, "000");
+  Put(1000, "^M" + Addr(100, 1) + Addr(200, 2) + "^.");
+  fetchAt1000();
+  fetchAt1000(); // kept from here on
+  EXPECT_EQ(AAR.Get(), 100);
+  EXPECT_EQ(BAR.Get(), 200);
+
+  Put(87, Addr(2105));
+  Put(92, Addr(4015));
+  fetchAt1000();
+  EXPECT_EQ(AAR.Get(), 2205);
+  EXPECT_EQ(BAR.Get(), 4215);
+
+  // A 4-character form takes its B register from the indexed A-address.
+  Put(1000, "^A" + Addr(100, 1) + "^.");
+  fetchAt1000();
+  fetchAt1000();
+  EXPECT_EQ(BAR.Get(), 2205);
+
+  // A register that holds no address fails as an undecoded fetch does.
+  Put(87, "0#5");
+  uint16_t at = 0;
+  EXPECT_EQ(FailureOf(fetchAt1000, &at), "Bad address (0#5) read from 89 by ");
+  EXPECT_EQ(at, 1000);
+  EXPECT_EQ(IAR.Get(), 1004);
+}
