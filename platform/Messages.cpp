@@ -2,25 +2,90 @@
 
 #include "platform/Dialogs.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <semaphore>
+#include <thread>
 #include <unordered_set>
 
 namespace {
 
 const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+using TClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+// How long a sender, and a window thread that has just handled a send, wait for the other side
+// before they block; and how long a window thread takes sends from the slot before its event loop
+// runs again. A round trip takes a few microseconds while both threads are awake; waking a thread
+// that blocked costs tens of microseconds on a virtual machine.
+constexpr auto SenderSpin = 50us;
+constexpr auto WindowSpin = 50us;
+constexpr auto HandOverBudget = 5ms;
+
+// What the message layer knows of one window thread. Shared by the thread (thread_local) and the
+// receivers of its targets, so that it lives as long as either.
+struct TWindowThread {
+  // Our messages, posted or sent, queued for this thread's targets and not yet handled or dropped.
+  // A send is handed over only when none is queued, so each sender's messages stay in order.
+  std::atomic<int> Queued{0};
+  // The hand-over slot: Closed, Open, or the address of a sent message handed over.
+  std::atomic<std::uintptr_t> Slot{0};
+  // Window thread only: a send was handled lately, so its sender may well send again soon.
+  bool Hot = false;
+};
+constexpr std::uintptr_t SlotClosed = 0, SlotOpen = 1;
+std::atomic<unsigned long> HandedOver{0};
+
+const std::shared_ptr<TWindowThread>& ThisWindowThread() {
+  thread_local std::shared_ptr<TWindowThread> window = std::make_shared<TWindowThread>();
+  return window;
+}
+
 // Shared by the sender and its event: the sender may return (and its stack frame go) the moment
-// the semaphore is released, while the releasing side is still inside release().
+// Done is set, while the releasing side is still inside Finish.
 struct TSendState {
-  std::binary_semaphore Done{0};
+  std::atomic<bool> Done{false};
   LRESULT Result = 0;
+  std::mutex Lock;
+  std::condition_variable Wake;
+  bool Sleeping = false; // under Lock
+
+  void Finish(LRESULT result) {
+    Result = result;
+    bool sleeping;
+    {
+      std::lock_guard guard(Lock);
+      Done.store(true, std::memory_order_release);
+      sleeping = Sleeping;
+    }
+    // A sender that never went to sleep needs no wake-up call.
+    if (sleeping) Wake.notify_one();
+  }
+
+  // Yields rather than spins: on a loaded machine the window thread may need this very core.
+  void Wait() {
+    const TClock::time_point deadline = TClock::now() + SenderSpin;
+    while (!Done.load(std::memory_order_acquire)) {
+      if (TClock::now() >= deadline) {
+        std::unique_lock guard(Lock);
+        Sleeping = true;
+        Wake.wait(guard, [this] { return Done.load(std::memory_order_acquire); });
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
 };
 
 class TMessageEvent : public QEvent {
@@ -33,13 +98,26 @@ public:
   // shutdown): the sender must not wait for it for ever.
   ~TMessageEvent() override { Release(0); }
 
+  // Posts the event to its target's receiver, counted as queued for the window thread.
+  void Post(QObject* receiver, std::shared_ptr<TWindowThread> window) {
+    Window = std::move(window);
+    Window->Queued.fetch_add(1, std::memory_order_relaxed);
+    QCoreApplication::postEvent(receiver, this);
+  }
+
+  // Counts a queued message as handled, then releases its sender.
   void Release(LRESULT result) {
+    if (Window != nullptr) {
+      Window->Queued.fetch_sub(1, std::memory_order_relaxed);
+      Window.reset();
+    }
     if (Send != nullptr) {
-      Send->Result = result;
-      Send->Done.release();
+      Send->Finish(result);
       Send.reset();
     }
   }
+
+  bool Sent() const { return Send != nullptr; }
 
   HWND Target;
   UINT Msg;
@@ -48,6 +126,7 @@ public:
 
 private:
   std::shared_ptr<TSendState> Send;
+  std::shared_ptr<TWindowThread> Window;
 };
 
 LRESULT Dispatch(HWND target, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -63,17 +142,22 @@ LRESULT Dispatch(HWND target, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 class TReceiver : public QObject {
 public:
-  explicit TReceiver(HWND target) : Target(target) {}
+  TReceiver(HWND target, std::shared_ptr<TWindowThread> window)
+      : Target(target), Window(std::move(window)) {}
 
   bool event(QEvent* e) override {
     if (e->type() != MessageEventType) return QObject::event(e);
     auto* m = static_cast<TMessageEvent*>(e);
+    if (m->Sent()) Window->Hot = true;
     m->Release(Dispatch(Target, m->Msg, m->WParam, m->LParam));
     return true;
   }
 
+  const std::shared_ptr<TWindowThread>& WindowThread() const { return Window; }
+
 private:
   HWND Target;
+  std::shared_ptr<TWindowThread> Window;
 };
 
 // The live targets and the shutdown flag, under one lock: a send or post either finds its target
@@ -92,9 +176,70 @@ TRegistry& Registry() {
   return *registry;
 }
 
+bool Registered(HWND window) {
+  TRegistry& r = Registry();
+  std::lock_guard guard(r.Lock);
+  return r.Targets.contains(window);
+}
+
+// Window thread, before its event loop blocks. After a send, its sender (a processor in a run of
+// card or print requests) is likely to send again within microseconds, and waking a thread that
+// blocked costs far more than that. So the thread waits a little while, yielding, and takes the
+// sends that come meanwhile straight from the slot; posted messages end the wait, and so does a
+// time budget, so the loop's own events (timers, input, painting) are never held up for long.
+void AwaitNextSend() {
+  TWindowThread& w = *ThisWindowThread();
+  if (!w.Hot) return;
+  const TClock::time_point start = TClock::now();
+  TClock::time_point deadline = start + WindowSpin;
+  const TClock::time_point budget = start + HandOverBudget;
+  w.Slot.store(SlotOpen, std::memory_order_release);
+  for (;;) {
+    std::uintptr_t slot = w.Slot.load(std::memory_order_acquire);
+    const bool queued = w.Queued.load(std::memory_order_relaxed) != 0;
+    const TClock::time_point now = TClock::now();
+    if (slot == SlotOpen || slot == SlotClosed) {
+      if (!queued && now < deadline) {
+        std::this_thread::yield();
+        continue;
+      }
+      // Close the slot, unless a send has just been handed over.
+      if (slot == SlotClosed || w.Slot.compare_exchange_strong(slot, SlotClosed)) {
+        if (!queued) w.Hot = false;
+        return;
+      }
+    }
+    // A send was handed over: the slot stays closed while it runs, and opens again before its
+    // sender is released, ready for the sender's next request.
+    w.Slot.store(SlotClosed, std::memory_order_relaxed);
+    HandedOver.fetch_add(1, std::memory_order_relaxed);
+    std::unique_ptr<TMessageEvent> m(reinterpret_cast<TMessageEvent*>(slot));
+    const LRESULT result =
+        Registered(m->Target) ? Dispatch(m->Target, m->Msg, m->WParam, m->LParam) : 0;
+    const bool more = w.Queued.load(std::memory_order_relaxed) == 0 && TClock::now() < budget;
+    if (more) {
+      deadline = TClock::now() + WindowSpin;
+      w.Slot.store(SlotOpen, std::memory_order_release);
+    }
+    m->Release(result);
+    if (!more) return;
+  }
+}
+
+void WatchIdle() {
+  thread_local QPointer<QAbstractEventDispatcher> watched;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr || dispatcher == watched) return;
+  watched = dispatcher;
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                   [] { AwaitNextSend(); });
+}
+
 } // namespace
 
-TMessageTarget::TMessageTarget() : ReceiverObject(std::make_unique<TReceiver>(this)) {
+TMessageTarget::TMessageTarget()
+    : ReceiverObject(std::make_unique<TReceiver>(this, ThisWindowThread())) {
+  WatchIdle();
   TRegistry& r = Registry();
   std::lock_guard guard(r.Lock);
   r.Targets.insert(this);
@@ -130,10 +275,15 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
       return Dispatch(window, msg, wParam, lParam);
     }
     send = std::make_shared<TSendState>();
-    QCoreApplication::postEvent(window->Receiver(),
-                                new TMessageEvent(window, msg, wParam, lParam, send));
+    const auto& thread = static_cast<TReceiver*>(window->Receiver())->WindowThread();
+    auto* event = new TMessageEvent(window, msg, wParam, lParam, send);
+    // Handed over only when nothing else of ours waits in the queue.
+    std::uintptr_t open = SlotOpen;
+    if (thread->Queued.load(std::memory_order_relaxed) != 0 ||
+        !thread->Slot.compare_exchange_strong(open, reinterpret_cast<std::uintptr_t>(event)))
+      event->Post(window->Receiver(), thread);
   }
-  send->Done.acquire();
+  send->Wait();
   return send->Result;
 }
 
@@ -141,8 +291,8 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   TRegistry& r = Registry();
   std::lock_guard guard(r.Lock);
   if (r.ShutDown || !r.Targets.contains(window)) return false;
-  QCoreApplication::postEvent(window->Receiver(),
-                              new TMessageEvent(window, msg, wParam, lParam, nullptr));
+  (new TMessageEvent(window, msg, wParam, lParam, nullptr))
+      ->Post(window->Receiver(), static_cast<TReceiver*>(window->Receiver())->WindowThread());
   return true;
 }
 
@@ -165,4 +315,8 @@ bool MessagesShutDown() {
   TRegistry& r = Registry();
   std::lock_guard guard(r.Lock);
   return r.ShutDown;
+}
+
+unsigned long SendsHandedOver() {
+  return HandedOver.load(std::memory_order_relaxed);
 }

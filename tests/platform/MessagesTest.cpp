@@ -4,7 +4,9 @@
 
 #include "Waiting.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <memory>
 #include <mutex>
@@ -120,6 +122,91 @@ TEST_F(MessagesTest, PostReturnsAtOnceAndIsHandledLaterInOrder) {
   ASSERT_TRUE(PumpUntil([&] { return target.Handled == 3; }));
   EXPECT_EQ(target.SeenInOrder(), (std::vector<WPARAM>{1, 2, 3}));
   EXPECT_EQ(target.HandlerThread, WindowThread);
+}
+
+// While the window thread runs its loop, a run of sends is mostly handed over directly.
+TEST_F(MessagesTest, RunOfSendsGetsEachItsOwnResultInOrder) {
+  TRecorder target;
+  const unsigned long handedOver = SendsHandedOver();
+  constexpr WPARAM Count = 1000;
+  std::vector<LRESULT> results;
+  TWorker worker([&] {
+    for (WPARAM i = 1; i <= Count; ++i)
+      results.push_back(SendMessage(&target, i % 100 == 0 ? WM_FAIL : WM_TEST, i, 0));
+    return 0;
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return worker.Returned.load(); }));
+  std::vector<WPARAM> sent;
+  for (WPARAM i = 1; i <= Count; ++i) {
+    sent.push_back(i);
+    EXPECT_EQ(results[i - 1], i % 100 == 0 ? 0 : static_cast<LRESULT>(2 * i)) << i;
+  }
+  EXPECT_EQ(target.SeenInOrder(), sent);
+  EXPECT_EQ(target.HandlerThread, WindowThread);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>(Count / 100, "Handler failed"));
+  EXPECT_GT(SendsHandedOver(), handedOver) << "no send took the direct way";
+}
+
+// The calling thread runs on one processor only, until the guard goes.
+class TOneProcessor {
+public:
+  explicit TOneProcessor(int cpu) {
+    sched_getaffinity(0, sizeof(Saved), &Saved);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof(one), &one);
+  }
+  ~TOneProcessor() { sched_setaffinity(0, sizeof(Saved), &Saved); }
+  TOneProcessor(const TOneProcessor&) = delete;
+  TOneProcessor& operator=(const TOneProcessor&) = delete;
+
+private:
+  cpu_set_t Saved;
+};
+
+// Both threads share one processor, so a post and the send after it usually reach the window
+// thread together, while it waits for the next send.
+TEST_F(MessagesTest, SendsNeverOvertakeTheSendersPosts) {
+  TRecorder target;
+  const unsigned long handedOver = SendsHandedOver();
+  constexpr WPARAM Count = 600;
+  const int cpu = sched_getcpu();
+  TOneProcessor window(cpu);
+  TWorker worker([&] {
+    TOneProcessor sender(cpu);
+    for (WPARAM i = 1; i <= Count; ++i)
+      if (i % 3 == 0)
+        PostMessage(&target, WM_TEST, i, 0);
+      else
+        SendMessage(&target, WM_TEST, i, 0);
+    return 0;
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return worker.Returned && target.Handled == Count; }));
+  std::vector<WPARAM> sent;
+  for (WPARAM i = 1; i <= Count; ++i)
+    sent.push_back(i);
+  EXPECT_EQ(target.SeenInOrder(), sent);
+  EXPECT_GT(SendsHandedOver(), handedOver);
+}
+
+TEST_F(MessagesTest, EventLoopStillRunsDuringAnEndlessRunOfSends) {
+  TRecorder target;
+  const unsigned long handedOver = SendsHandedOver();
+  std::atomic<bool> stop{false};
+  const int cpu = sched_getcpu();
+  TOneProcessor window(cpu);
+  TWorker worker([&] {
+    TOneProcessor sender(cpu);
+    auto limit = std::chrono::steady_clock::now() + Limit;
+    while (!stop && std::chrono::steady_clock::now() < limit)
+      SendMessage(&target, WM_TEST, 1, 0);
+    return stop ? 1 : 0;
+  });
+  QTimer::singleShot(50ms, [&] { stop = true; });
+  ASSERT_TRUE(RunLoopUntil([&] { return worker.Returned.load(); }));
+  EXPECT_EQ(worker.Result, 1) << "the timer never fired while the sends went on";
+  EXPECT_GT(SendsHandedOver(), handedOver);
 }
 
 TEST_F(MessagesTest, ExceptionInHandlerGoesToTheErrorBoxAndTheSenderReturns) {

@@ -4,7 +4,9 @@
 #include "platform/Messages.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -35,6 +37,21 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     QThread::usleep(200);
   }
   return true;
+}
+
+// Runs the window thread's event loop as the program does, blocking between events, until done()
+// holds.
+inline bool RunLoopUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = Limit) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(1);
+  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+  loop.exec();
+  return done();
 }
 
 // Runs the window thread's event loop for a while, for messages that must NOT arrive.
