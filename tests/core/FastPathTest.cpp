@@ -54,8 +54,9 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
   std::mt19937 rng(1401);
   auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
   // Op code and length: 7 takes A and B, 4 the A-address alone.
-  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4}, {'C', 7},
-                                           {'M', 7}, {'L', 7}, {'?', 7}, {'!', 7}, {'!', 4}};
+  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4},
+                                           {'C', 7}, {'M', 7}, {'L', 7}, {'?', 7},
+                                           {'!', 7}, {'!', 4}, {'E', 7}, {'Z', 7}};
   // Mostly digits, so that arithmetic sees numbers; any code now and then.
   auto code = [&]() -> uint8_t {
     unsigned r = below(10);
