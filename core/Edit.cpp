@@ -80,9 +80,15 @@ void ExecMCE() {
     std::string editWord = CoreWordText(BAR);
     Line(" B=" + Quoted(editWord));
     length = static_cast<unsigned>(editWord.size());
-  } else {
+  } else if (CoreReadStop != 0 || CoreInitCheck) {
     CoreTouchWord(AAR);
     length = CoreTouchWord(BAR);
+  } else {
+    // Unwatched, reading the words could fail only on their first addresses, and the length
+    // serves the trace alone.
+    CoreCheckAddress(AAR);
+    CoreCheckAddress(BAR);
+    length = 0;
   }
   Line(" Fwd scan");
 
