@@ -45,10 +45,16 @@ void TRunControl::Begin() {
   if (Line.Trace && Program.Trace() != nullptr) Program.Trace()->SetInstructionTrace(true);
 
   if (IsDeckName(Line.File) && Program.Reader() != nullptr) {
-    TReaderForm& reader = *Program.Reader();
-    reader.PBDeckClick();
-    reader.PBLoadClick();
-    if (State == InitialCard) ConsoleCommand(CmdStart);
+    // A deck that cannot be read (no control file, say) is reported; a batch run then ends
+    // below, as a stop, instead of waiting for a processor that never starts.
+    try {
+      TReaderForm& reader = *Program.Reader();
+      reader.PBDeckClick();
+      reader.PBLoadClick();
+      if (State == InitialCard) ConsoleCommand(CmdStart);
+    } catch (const std::exception& e) {
+      ShowErrorBox(e.what());
+    }
   }
   if (!Line.Batch) return;
   if (Line.Timeout) Timeout.start(static_cast<int>(*Line.Timeout * 1000.0));

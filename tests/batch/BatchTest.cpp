@@ -76,6 +76,22 @@ TEST_F(BatchTest, ReadingPastTheLastCardEndsWithOneAndTheReadersMessage) {
   EXPECT_TRUE(Contains(run.Errors, "Card reader empty")) << run.Errors;
 }
 
+// Without its control file the program cannot read the deck: it says so and ends, as a stop.
+TEST_F(BatchTest, DeckThatCannotBeReadEndsWithOne) {
+  const QString program = QDir(Folder.path()).filePath("tavro");
+  ASSERT_TRUE(QFile::copy(TAVRO_BIN, program));
+  QFile(program).setPermissions(QFile::permissions(TAVRO_BIN));
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(Folder.path());
+  process.start(program, {"--batch", Deck("HALT.CRD")});
+  ASSERT_TRUE(process.waitForFinished(20000)) << "tavro did not end";
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_TRUE(Contains(process.readAllStandardError().toStdString(), "does not exist"));
+}
+
 TEST_F(BatchTest, TimeoutStopsAnEndlessLoopWithThree) {
   TRun run = Tavro({"--batch", "--timeout", "0.5", Deck("LOOP.CRD")});
   EXPECT_EQ(run.Status, 3);
