@@ -28,9 +28,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QValidator>
 
 namespace {
+
+// The least time between two register refreshes of a running processor: about the screen's rate.
+constexpr int RefreshHoldInterval = 20; // ms
 
 const QColor PanelColour(0x40, 0x80, 0x80);
 const QColor CaptionColour(0x80, 0x00, 0x80); // group box captions: purple
@@ -82,6 +86,10 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
       Arguments(std::move(arguments)) {
   CreateControls();
   CreateMenus();
+  TIRefreshHold = new QTimer(this);
+  TIRefreshHold->setSingleShot(true);
+  TIRefreshHold->setInterval(RefreshHoldInterval);
+  connect(TIRefreshHold, &QTimer::timeout, this, [] { CPURefreshPending = false; });
   FormCreate();
 }
 
@@ -300,8 +308,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
   case WM_CPUREFRESH:
-    CPURefreshPending = false;
     RefreshRegisters();
+    // The processor posts no refresh while the flag is set. Cleared at once, the window thread
+    // would redraw the registers as fast as it can, taking processor time from the machine for
+    // changes no eye can follow; cleared a frame later, the registers still show the run.
+    if (!TIRefreshHold->isActive()) TIRefreshHold->start();
     break;
   case WM_CONSOLECOMMAND: ConsoleCommand(wParam, lParam); break;
   case WM_CPUSUSPENDED:

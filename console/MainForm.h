@@ -25,6 +25,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TScriptControls;
 
 // A label that reports a click, as the console's stop labels and window labels do.
@@ -110,6 +111,8 @@ public:
   QAction* MIOptions;
   QAction* MIAbout;
   QAction* MIHelp;
+  // Holds the processor's next register refresh back for a while after each one.
+  QTimer* TIRefreshHold;
 
 signals:
   // The console was closed: the program ends.

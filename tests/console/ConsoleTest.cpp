@@ -110,6 +110,22 @@ TEST_F(ConsoleTest, RegisterDisplayShowsTheRegistersOnRefresh) {
   EXPECT_EQ(c.LAILen->text(), "7");
 }
 
+TEST_F(ConsoleTest, RefreshHoldsTheProcessorsNextOneBackAWhile) {
+  TMainForm& c = Console();
+  CPURefreshPending = true; // as the processor leaves it when it posts a refresh
+  IAR = 321;
+  SendMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
+  EXPECT_EQ(c.LAIAR->text(), "00321");
+  // Cleared at once, it would let a running processor keep the window thread redrawing.
+  EXPECT_TRUE(CPURefreshPending);
+  // The console's own refresh, as at a stop, is shown all the same.
+  IAR = 654;
+  SendMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
+  EXPECT_EQ(c.LAIAR->text(), "00654");
+  // Then the processor may post again.
+  EXPECT_TRUE(WaitFor([] { return !CPURefreshPending; }, std::chrono::seconds(2)));
+}
+
 TEST(ConsoleWindow, BeforeItsFirstRefreshShowsTheInitialControls) {
   TMainForm c;
   EXPECT_EQ(c.windowTitle(), "IBM 1401 Emulator");
