@@ -246,7 +246,7 @@ int Bench(TProgram& program, int rounds, int tracedRuns) {
   };
 
   std::map<std::string, std::vector<double>> times, late, windowCpu;
-  std::vector<double> ratioConsole, ratioWindows;
+  std::map<std::string, std::vector<double>> ratios; // a round's time over its turbo time
   for (int round = 1; round <= rounds; ++round) {
     std::map<std::string, double> thisRound;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -258,8 +258,8 @@ int Bench(TProgram& program, int rounds, int tracedRuns) {
       windowCpu[c.Name].push_back(100.0 * r.WindowCpu / r.Seconds);
       thisRound[c.Name] = r.Seconds;
     }
-    ratioConsole.push_back(thisRound["console"] / thisRound["turbo"]);
-    ratioWindows.push_back(thisRound["windows"] / thisRound["turbo"]);
+    for (const auto& [name, seconds] : thisRound)
+      ratios[name].push_back(seconds / thisRound["turbo"]);
   }
   std::vector<TRun> tracedRunsDone;
   for (int i = 1; i <= tracedRuns; ++i) {
@@ -268,22 +268,23 @@ int Bench(TProgram& program, int rounds, int tracedRuns) {
     tracedRunsDone.push_back(r);
   }
 
-  std::printf("\n%-8s %9s %9s %9s %7s %10s %10s %12s %12s\n", "case", "median s", "min s", "max s",
-              "spread", "vs turbo", "(per rnd)", "window CPU", "worst late");
-  const double turbo = Median(times["turbo"]);
+  // The cost of a case against turbo three ways: the ratio of the medians, the median of each
+  // round's ratio, and the ratio of the fastest runs (the least disturbed by the machine's load).
+  std::printf("\n%-8s %9s %9s %9s %7s %30s %11s %11s\n", "", "", "", "", "", "slower than turbo by",
+              "window", "worst");
+  std::printf("%-8s %9s %9s %9s %7s %10s %9s %9s %11s %11s\n", "case", "median s", "min s", "max s",
+              "spread", "medians", "rounds", "fastest", "CPU", "lateness");
+  const double turbo = Median(times["turbo"]), turboMin = Min(times["turbo"]);
   for (const TCase& c : cases) {
     const std::vector<double>& t = times[c.Name];
     const double median = Median(t);
-    std::string perRound = "";
-    if (std::strcmp(c.Name, "console") == 0 || std::strcmp(c.Name, "windows") == 0) {
-      char text[32];
-      const double m = Median(std::strcmp(c.Name, "console") == 0 ? ratioConsole : ratioWindows);
-      std::snprintf(text, sizeof text, "%+.1f%%", (m - 1) * 100);
-      perRound = text;
-    }
-    std::printf("%-8s %9.3f %9.3f %9.3f %6.0f%% %+9.1f%% %10s %11.1f%% %9.1f ms\n", c.Name, median,
-                Min(t), Max(t), 100.0 * (Max(t) - Min(t)) / median, (median / turbo - 1) * 100,
-                perRound.c_str(), Median(windowCpu[c.Name]), Max(late[c.Name]));
+    char perRound[16] = "";
+    if (std::strcmp(c.Name, "turbo") != 0)
+      std::snprintf(perRound, sizeof perRound, "%+.1f%%", (Median(ratios[c.Name]) - 1) * 100);
+    std::printf("%-8s %9.3f %9.3f %9.3f %6.0f%% %+9.1f%% %9s %+8.1f%% %10.1f%% %8.1f ms\n", c.Name,
+                median, Min(t), Max(t), 100.0 * (Max(t) - Min(t)) / median,
+                (median / turbo - 1) * 100, perRound, (Min(t) / turboMin - 1) * 100,
+                Median(windowCpu[c.Name]), Max(late[c.Name]));
   }
   if (!tracedRunsDone.empty()) {
     std::vector<double> t, lateness;
