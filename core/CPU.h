@@ -46,8 +46,8 @@ void WakeCPUThread();
 enum class TAddressKind { A, B };
 uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
 
-// Set when the run loop posts WM_CPUREFRESH; the console clears it when it handles one. While it
-// is set the loop posts no more.
+// Set when the run loop posts WM_CPUREFRESH; the console clears it a little after handling one.
+// While it is set the loop posts no more.
 extern std::atomic<bool> CPURefreshPending;
 
 void Fetch();
