@@ -15,6 +15,20 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+void ProvideRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0') return;
+  std::string folder = "/tmp/tavro-runtime-" + std::to_string(getuid());
+  mkdir(folder.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 TProgram::TProgram(std::vector<std::string> arguments, std::string programFile)
     : Arguments(std::move(arguments)), ProgramFile(std::move(programFile)) {}
 

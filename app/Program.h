@@ -21,6 +21,10 @@ class TReaderForm;
 class TPrinterForm;
 class TTraceForm;
 
+// Qt wants a private runtime folder and complains on stderr when there is none: gives it one when
+// XDG_RUNTIME_DIR is unset. Before the application object exists.
+void ProvideRuntimeFolder();
+
 class TProgram {
 public:
   // arguments: the command line without the program name. programFile names the settings file

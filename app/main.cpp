@@ -63,13 +63,7 @@ int main(int argc, char** argv) {
     // No window is shown and no display is needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     SetBatchMode(true);
-    // Qt wants a private runtime folder and complains on stderr when there is none.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') {
-      std::string folder = "/tmp/tavro-runtime-" + std::to_string(getuid());
-      mkdir(folder.c_str(), 0700);
-      setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
+    ProvideRuntimeFolder();
   }
 
   QApplication application(argc, argv);

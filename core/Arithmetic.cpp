@@ -384,6 +384,15 @@ struct TCompareIndicators {
 };
 
 namespace {
+// The characters of one position pair. Right to left, so the leftmost differing position decides.
+void CompareCodes(uint16_t a, uint16_t b, TCompareIndicators& ind) {
+  const uint8_t ca = a & CellCode, cb = b & CellCode;
+  if (ca != cb) {
+    ind.Equal = false;
+    if (Rank[ca] != Rank[cb]) ind.Low = Rank[ca] < Rank[cb];
+  }
+}
+
 template <bool Detail, class Access> void Compare(const Access& core) {
   TFieldRegisters r;
   TCompareIndicators ind;
@@ -397,13 +406,9 @@ template <bool Detail, class Access> void Compare(const Access& core) {
       ind.Equal = false;
       break;
     }
-    const uint8_t ca = a & CellCode, cb = b & CellCode;
-    if (ca != cb) {
-      ind.Equal = false;
-      // Right to left, so the leftmost differing position decides.
-      if (Rank[ca] != Rank[cb]) ind.Low = Rank[ca] < Rank[cb];
-    }
+    CompareCodes(a, b, ind);
     if constexpr (Detail) {
+      const uint8_t ca = a & CellCode, cb = b & CellCode;
       TraceText("D          " + FormatAddress(atA) + " " + FormatAddress(atB) + " \"" +
                 BcdToAscii(ca) + " " + BcdToAscii(cb) + "\" -> " +
                 (ind.Equal ? " Equal" : " Unequal") + (ind.Low ? " Low" : " High"));
@@ -468,11 +473,7 @@ template <bool Detail, class Access> void Compare(const Access& core) {
       ind.Equal = false;
       break;
     }
-    const uint8_t ca = a & CellCode, cb = b & CellCode;
-    if (ca != cb) {
-      ind.Equal = false;
-      if (Rank[ca] != Rank[cb]) ind.Low = Rank[ca] < Rank[cb];
-    }
+    CompareCodes(a, b, ind);
     if (b & CellWM) break;
   }
   f.Finish();
