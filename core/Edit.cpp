@@ -71,8 +71,69 @@ struct TEditScan {
 };
 } // namespace
 
+namespace {
+// MCE while nothing is watched or traced: ExecMCE's storage and registers, the registers in host
+// registers and one address check per position read.
+void FastMCE() {
+  TPlainField f;
+  // Reading the words could fail only on their first addresses.
+  f.Read(f.A);
+  f.Read(f.B);
+  const unsigned units = f.B;
+  uint8_t a = 0;
+  bool suppress = false, wb = false, needA = true;
+  for (unsigned i = 0; !wb; ++i) {
+    if (needA) {
+      a = f.Read(f.A) & CellCode;
+      --f.A;
+      needA = false;
+    }
+    if (i == 0) a &= 0x0F;
+    const unsigned at = f.B;
+    const uint16_t b = f.Read(at);
+    const uint8_t code = b & CellCode;
+    wb = (b & CellWM) != 0;
+    if (code == CodeBlank || code == CodeZero) {
+      unsigned wm = b & CellWM;
+      if (code == CodeZero && !suppress) {
+        suppress = true;
+        wm = CellWM;
+      }
+      f.Store(at, b, wm | a);
+      needA = true;
+    } else if (code == CodeAmpersand) {
+      f.Store(at, b, (b & CellWM) | CodeBlank);
+    }
+    f.B = at - 1;
+  }
+
+  ++f.A;
+  ++f.B;
+  const uint16_t first = CoreCellRelaxed(f.B);
+  f.Store(f.B, first, first & CellCode);
+  do {
+    const unsigned at = f.B;
+    const uint16_t b = f.Read(at);
+    const uint8_t code = b & CellCode;
+    wb = (b & CellWM) != 0;
+    if (code >= 1 && code <= 9) suppress = false;
+    unsigned cell = b & (CellWM | CellCode);
+    bool store = wb;
+    if (suppress &&
+        (code == CodeZero || code == CodeComma || code == CodeMinus || code == CodeAsterisk)) {
+      cell = (cell & CellWM) | CodeBlank;
+      store = true;
+    }
+    if (store) f.Store(at, b, cell & CellCode);
+    f.B = at + 1;
+  } while (!wb && f.B <= units);
+  f.Finish();
+}
+} // namespace
+
 void ExecMCE() {
   const bool tracing = TraceInstructions;
+  if (!tracing && FieldsPlain()) return FastMCE();
   Line(" MCE");
   unsigned length;
   if (tracing) {

@@ -83,6 +83,14 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
         cells[b - k] = cells[a - k];
       if (below(2) == 0) cells[b - below(30)] = static_cast<uint16_t>(code() | CellWritten);
     }
+    // For MCE, mostly an edit word at B: blanks, zeros, commas, signs, asterisks and text.
+    if (op == 'E' && below(4) != 0 && b > 20) {
+      const std::string_view editChars = " 0 0,.&-*C1 ";
+      const unsigned n = 2 + below(16);
+      for (unsigned k = 0; k < n; ++k)
+        cells[b - k] = static_cast<uint16_t>(AsciiToBcdOf(editChars[below(editChars.size())]) |
+                                             (k == n - 1 ? CellWM : 0) | CellWritten);
+    }
     std::string instruction = std::string("^") + op + Addr(a);
     if (length == 7) instruction += Addr(b);
     Put(Program, instruction + "^.");
