@@ -3,6 +3,7 @@
 #include "charsets/IBMChars.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -261,19 +262,26 @@ void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::strin
 
   AddMappingPart(map);
 
-  // Translation.
+  // Translation, through a table of each byte's first place in the map.
+  std::array<int16_t, 256> places;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    places[byte] = static_cast<int16_t>(MapPosition(map, static_cast<char>(byte)));
   for (size_t n = 0; n < lines.size(); ++n) {
-    std::string original = lines[n];
-    if (original.size() < 80) original.resize(80, ' ');
-    std::string card = original;
-    for (size_t col = 0; col < card.size(); ++col) {
-      int p = MapPosition(map, card[col]);
+    const std::string& line = lines[n];
+    const size_t width = std::max<size_t>(line.size(), 80);
+    std::string card(width, ' ');
+    for (size_t col = 0; col < width; ++col) {
+      const char c = col < line.size() ? line[col] : ' ';
+      const int p = places[static_cast<unsigned char>(c)];
       if (p < 0) {
         WindowAction = TWindowAction::Show;
-        throw Exception("Unmapped character: " + CharAndHex(card[col]) + " at column " +
+        std::string original = line;
+        original.resize(width, ' ');
+        const std::string partial = card.substr(0, col) + original.substr(col);
+        throw Exception("Unmapped character: " + CharAndHex(c) + " at column " +
                         std::to_string(col + 1) + " of card " + std::to_string(n + 1) +
                         " in file:-" + CR + fileName + CR + "Card in error (original):-" + CR +
-                        original + CR + "Partially translated:-" + CR + card + CR +
+                        original + CR + "Partially translated:-" + CR + partial + CR +
                         "Mapping String:-" + CR + map);
       }
       card[col] = MapChars[static_cast<size_t>(p)];
