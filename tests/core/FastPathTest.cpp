@@ -83,6 +83,11 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
         cells[b - k] = cells[a - k];
       if (below(2) == 0) cells[b - below(30)] = static_cast<uint16_t>(code() | CellWritten);
     }
+    // Often a B field of exactly eight positions, as counters and totals are.
+    if (below(3) == 0 && b > 8) {
+      for (unsigned k = 0; k < 8; ++k)
+        cells[b - k] = static_cast<uint16_t>(code() | (k == 7 ? CellWM : 0) | CellWritten);
+    }
     // For MCE, mostly an edit word at B: blanks, zeros, commas, signs, asterisks and text.
     if (op == 'E' && below(4) != 0 && b > 20) {
       const std::string_view editChars = " 0 0,.&-*C1 ";
