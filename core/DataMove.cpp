@@ -145,32 +145,37 @@ void TraceMN() {
   TraceText(FromTo("MN  Move numeric bits from "));
 }
 
-void ExecMCS() {
+namespace {
+template <class Access> unsigned MoveAndSuppress(const Access& core) {
   unsigned count = 0;
-  {
-    TFieldRegisters r;
-    TCoreChar a;
-    do {
-      a = CoreReadWM(r.A);
-      // The units position loses its sign zone.
-      uint8_t c = count == 0 ? static_cast<uint8_t>(a.CH & 0x0F) : a.CH;
-      CoreWriteBoth(r.B, false, c);
-      --r.A;
-      --r.B;
-      ++count;
-    } while (!a.WM);
+  TFieldRegisters r;
+  TCoreChar a;
+  do {
+    a = core.ReadWM(r.A);
+    // The units position loses its sign zone.
+    uint8_t c = count == 0 ? static_cast<uint8_t>(a.CH & 0x0F) : a.CH;
+    core.WriteBoth(r.B, false, c);
+    --r.A;
+    --r.B;
+    ++count;
+  } while (!a.WM);
 
-    bool suppress = true;
-    for (unsigned i = 0; i < count; ++i) {
-      ++r.B;
-      uint8_t c = CoreReadWM(r.B).CH;
-      if (suppress && (c == CodeZero || c == CodeComma)) CoreWriteBoth(r.B, false, 0);
-      if (c >= 1 && c <= 9)
-        suppress = false;
-      else if (c != 0 && c != CodeZero && c != CodeComma && c != CodeMinus)
-        suppress = true;
-    }
+  bool suppress = true;
+  for (unsigned i = 0; i < count; ++i) {
+    ++r.B;
+    uint8_t c = core.Read(r.B);
+    if (suppress && (c == CodeZero || c == CodeComma)) core.WriteBoth(r.B, false, 0);
+    if (c >= 1 && c <= 9)
+      suppress = false;
+    else if (c != 0 && c != CodeZero && c != CodeComma && c != CodeMinus)
+      suppress = true;
   }
+  return count;
+}
+} // namespace
+
+void ExecMCS() {
+  const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
 }
 void TraceMCS() {
