@@ -426,8 +426,21 @@ void TCPUThread::Execute() {
     }
     PostMessage(ConsoleWindow.load(), WM_CPUSUSPENDED, 0, 0);
     TraceThreadLine("CPU Suspend IAReg=" + std::to_string(IAR) + " State=" + StateText(State));
-    if (!WaitForWake()) break;
+    if (!WaitForBurst()) break;
     TraceThreadLine("CPU Resume");
+  }
+}
+
+bool TCPUThread::WaitForBurst() {
+  for (;;) {
+    bool pendingBefore = false;
+    if (!WaitForWake(&pendingBefore)) return false;
+    // A Start or Resume while the burst still ran (the console sets State and wakes the thread
+    // at once, and the burst may not have seen the stop before it: while it waited on a device,
+    // say) was served by that burst; the wake it left must not start another.
+    const uint8_t state = State;
+    if (pendingBefore && state != Running && state != SingleStep) continue;
+    return true;
   }
 }
 

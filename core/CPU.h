@@ -32,6 +32,10 @@ public:
 
 protected:
   void Execute() override;
+
+private:
+  // Waits for the console's wake after a burst; false when the thread is to end.
+  bool WaitForBurst();
 };
 
 // Created suspended before any window exists; destroyed at program end.

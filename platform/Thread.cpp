@@ -62,8 +62,9 @@ bool TThread::OnThisThread() const {
   return WorkerId == std::this_thread::get_id();
 }
 
-bool TThread::WaitForWake() {
+bool TThread::WaitForWake(bool* pendingBefore) {
   std::unique_lock guard(Lock);
+  if (pendingBefore != nullptr) *pendingBefore = WakePending;
   Wake.wait(guard, [this] { return WakePending || TerminatedFlag; });
   WakePending = false;
   return !TerminatedFlag;

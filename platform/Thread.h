@@ -37,7 +37,9 @@ public:
 protected:
   virtual void Execute() = 0;
   // This thread only: wait to be woken. False when the thread was terminated instead.
-  bool WaitForWake();
+  // pendingBefore, when given, tells whether the wake came before this call, while the thread was
+  // still busy.
+  bool WaitForWake(bool* pendingBefore = nullptr);
 
 private:
   mutable std::mutex Lock; // guards WakePending, Worker, WorkerId, the writes of TerminatedFlag

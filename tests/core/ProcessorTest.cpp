@@ -266,3 +266,29 @@ TEST_F(ProcessorTest, TracedCompareWithReadStopOnItsFieldStillExecutes) {
   EXPECT_EQ(State.Get(), SingleStep);
   EXPECT_EQ(InstrAddr.Get(), 1007);
 }
+
+// The console's Start sets State and wakes the thread at once; coming while a burst still runs
+// (blocked on a device, say, so that the burst never saw the stop before it), the wake is served
+// by that burst and must not start another when the program halts.
+TEST_F(ProcessorTest, AWakeWhileRunningIsServedByThatBurst) {
+  TConsole console;
+  ConsoleWindow = &console;
+  // About 9 million instructions: a count to 3,000,000, then a halt.
+  Put(500, "^00000000");
+  Put(510, "^1");
+  Put(520, "^03000000");
+  Put(1000,
+      "^A" + Addr(510) + Addr(507) + "^C" + Addr(527) + Addr(507) + "^B" + Addr(1000) + "/^.^.");
+  IAR = 1000;
+  State = Running;
+  CreateCPUThread();
+  WakeCPUThread();
+  ASSERT_EQ(State.Get(), Running);
+  WakeCPUThread(); // a Start while it runs
+  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(console.Suspended, 1);
+  EXPECT_EQ(State.Get(), ProgramHalt);
+  EXPECT_EQ(StopMessage.Get(), "Program Halt at");
+}
