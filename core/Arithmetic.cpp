@@ -334,6 +334,12 @@ unsigned TracedB() {
 }
 } // namespace
 
+void ExecAPlain() {
+  FastAddSubtract(false);
+}
+void ExecSPlain() {
+  FastAddSubtract(true);
+}
 void ExecA() {
   if (FieldsPlain()) return FastAddSubtract(false);
   AddOrSubtract(false);
@@ -479,6 +485,10 @@ template <bool Detail, class Access> void Compare(const Access& core) {
   f.Finish();
 }
 } // namespace
+
+void ExecCPlain() {
+  FastCompare();
+}
 
 void ExecC() {
   if (FieldsPlain()) return FastCompare();

@@ -336,7 +336,7 @@ void RunLoop() {
   unsigned count = 0;
   // The state and the settings the common case depends on, read again whenever one has changed.
   uint32_t generation = 0;
-  bool known = false, fast = false, turbo = false;
+  bool known = false, fast = false, plain = false, turbo = false;
   unsigned size = 0, addressStop = 0, opcodeStop = 0;
   for (;;) {
     const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
@@ -352,6 +352,7 @@ void RunLoop() {
       known = true;
       generation = g;
       fast = !TraceInstructions && DecodeCacheUsable();
+      plain = fast && FieldsPlain();
       turbo = Turbo;
       size = CoreSize;
       addressStop = AddressStop;
@@ -369,7 +370,7 @@ void RunLoop() {
           if (TraceInstructions) TraceDecode();
           break;
         }
-        OpCodeTable[op].Execute();
+        (plain ? PlainExecuteTable[op] : OpCodeTable[op].Execute)();
         if (!turbo && ++count % RefreshInterval == 0) PostRefresh();
         continue;
       }

@@ -131,6 +131,10 @@ void FastMCE() {
 }
 } // namespace
 
+void ExecMCEPlain() {
+  FastMCE();
+}
+
 void ExecMCE() {
   const bool tracing = TraceInstructions;
   if (!tracing && FieldsPlain()) return FastMCE();

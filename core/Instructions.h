@@ -48,5 +48,9 @@ void ExecCC();  void TraceCC();
 // Unit-address instructions: tape and disk (TapeIO.cpp)
 void ExecUnitAddress(); void TraceUnitAddress();
 
+// The hot forms, for the run loop while FieldsPlain() holds and Instructions tracing is off
+// (Arithmetic.cpp, Edit.cpp)
+void ExecAPlain(); void ExecSPlain(); void ExecCPlain(); void ExecMCEPlain();
+
 // Invalid op codes (OpCodes.cpp)
 void ExecInvalidOpcode(); void TraceInvalidOpcode();

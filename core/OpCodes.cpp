@@ -88,3 +88,14 @@ const TOpCode OpCodeTable[64] = {
     Invalid,                    // 62 <
     Invalid,                    // 63 group mark
 };
+
+const std::array<void (*)(), 64> PlainExecuteTable = [] {
+  std::array<void (*)(), 64> table{};
+  for (unsigned code = 0; code < 64; ++code)
+    table[code] = OpCodeTable[code].Execute;
+  table[49] = ExecAPlain;
+  table[18] = ExecSPlain;
+  table[51] = ExecCPlain;
+  table[53] = ExecMCEPlain;
+  return table;
+}();
