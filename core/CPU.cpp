@@ -18,34 +18,34 @@ std::string BranchSuffixText;
 
 constexpr unsigned RefreshInterval = 200;
 
+// The units position of the index register a tens zone (A, B or AB) names.
+constexpr unsigned IndexRegisterAt(uint8_t zone) {
+  return zone == 0x10 ? 89 : zone == 0x20 ? 94 : 99;
+}
+
 uint16_t IndexRegister(uint8_t zone) {
-  switch (zone) {
-  case 0x10: return static_cast<uint16_t>(CoreGetAddress(89));
-  case 0x20: return static_cast<uint16_t>(CoreGetAddress(94));
-  case 0x30: return static_cast<uint16_t>(CoreGetAddress(99));
-  default: return 0;
-  }
+  return zone == 0 ? 0 : static_cast<uint16_t>(CoreGetAddress(IndexRegisterAt(zone)));
 }
 
 [[noreturn]] void BadAddressCharacter(uint8_t code) {
   RaiseProcessCheck("Bad Address character: $" + HexByte(code) + " used at ", InstrAddr);
 }
 
-// The value of the index register an address's tens zone names, or -1 where the register does not
-// hold a valid address; the fetch then decodes afresh and fails as it would have.
+// The value of the index register an address's tens zone names, read as a kept decode is used
+// (without the checks a kept decode is not used under), or -1 where the register does not hold a
+// valid address; the fetch then decodes afresh and fails as it would have.
 int IndexValue(uint8_t zone) {
-  const unsigned ad = zone == 0x10 ? 89 : zone == 0x20 ? 94 : 99;
-  const int32_t h = HundredsValue[CoreCellRelaxed(ad - 2) & CellCode];
-  const int32_t t = TensValue[CoreCellRelaxed(ad - 1) & CellCode];
-  const int32_t u = UnitsValue[CoreCellRelaxed(ad) & CellCode];
-  return h < 0 || t < 0 || u < 0 ? -1 : h + t + u;
+  const unsigned ad = IndexRegisterAt(zone);
+  return AddressFieldValue(static_cast<uint8_t>(CoreCellRelaxed(ad - 2)),
+                           static_cast<uint8_t>(CoreCellRelaxed(ad - 1)),
+                           static_cast<uint8_t>(CoreCellRelaxed(ad)));
 }
 
-// The index register's part of an address just composed with tens character t: valid, as the
-// composition did not fail.
-unsigned IndexPart(uint8_t t) {
-  return (t & 0x30) ? static_cast<unsigned>(IndexValue(t & 0x30)) : 0;
-}
+// An address and its part without the index register, which a kept decode holds.
+struct TComposed {
+  uint16_t Value, Base;
+};
+TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
 
 // Op codes whose 4-character form keeps BAR: LCA, MCW, SAR, SBR.
 bool KeepsBAR(uint8_t op) {
@@ -54,22 +54,26 @@ bool KeepsBAR(uint8_t op) {
 } // namespace
 
 uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
+  return Compose(which, h, t, u).Value;
+}
+
+namespace {
+TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
   if (which == TAddressKind::A && h == 28) { // %: a unit address
     IOAddress = true;
     IOUnitType = t;
     IOUnitNumber = u;
-    return 0;
+    return {0, 0};
   }
   uint8_t digitsT = t & 0x0F;
   int32_t H = HundredsValue[h], T = TensValue[digitsT], U = UnitsValue[u];
   if (H < 0) BadAddressCharacter(h);
   if (T < 0) BadAddressCharacter(digitsT);
   if (U < 0) BadAddressCharacter(u);
-  uint16_t X = IndexRegister(t & 0x30);
-  return static_cast<uint16_t>(H + X + T + U);
+  const uint16_t base = static_cast<uint16_t>(H + T + U);
+  return {static_cast<uint16_t>(base + IndexRegister(t & 0x30)), base};
 }
 
-namespace {
 // Decoded instructions, by op code address. A hit skips the character-by-character fetch and the
 // address decoding, which are most of the cost of a simple instruction. An entry is valid while
 // none of the positions it was decoded from has been stored into: every position read by the
@@ -210,13 +214,13 @@ void Fetch() {
         break;
       case 2: t = c.CH; break;
       case 3: {
-        uint16_t a = ComposeAddress(TAddressKind::A, h, t, c.CH);
-        AAR = a;
-        d.A = static_cast<uint16_t>(a - IndexPart(t));
+        const TComposed a = Compose(TAddressKind::A, h, t, c.CH);
+        AAR = a.Value;
+        d.A = a.Base;
         d.IndexA = t & 0x30;
         d.Flags |= SetsA;
         if (!KeepsBAR(op)) {
-          BAR = a;
+          BAR = a.Value;
           d.Flags |= SetsB | BIsA;
         }
         cacheable = cacheable && !IOAddress;
@@ -230,9 +234,9 @@ void Fetch() {
         break;
       case 5: t = c.CH; break;
       case 6: {
-        uint16_t b = ComposeAddress(TAddressKind::B, h, t, c.CH);
-        BAR = b;
-        d.B = static_cast<uint16_t>(b - IndexPart(t));
+        const TComposed b = Compose(TAddressKind::B, h, t, c.CH);
+        BAR = b.Value;
+        d.B = b.Base;
         d.IndexB = t & 0x30;
         d.Flags = static_cast<uint8_t>((d.Flags | SetsB) & ~BIsA);
         break;

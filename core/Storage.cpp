@@ -53,12 +53,12 @@ unsigned CoreGetAddress(unsigned AD) {
   uint8_t h = CoreRead(static_cast<uint16_t>(AD - 2));
   uint8_t t = CoreRead(static_cast<uint16_t>(AD - 1));
   uint8_t u = CoreRead(AD);
-  int32_t H = HundredsValue[h], T = TensValue[t], U = UnitsValue[u];
-  if (H < 0 || T < 0 || U < 0)
+  const int32_t value = AddressFieldValue(h, t, u);
+  if (value < 0)
     RaiseProcessCheck(std::string("Bad address (") + BcdToAscii(h) + BcdToAscii(t) + BcdToAscii(u) +
                           ") read from " + std::to_string(AD) + " by ",
                       InstrAddr);
-  return static_cast<unsigned>(H + T + U);
+  return static_cast<unsigned>(value);
 }
 
 void CorePutAddress(unsigned AD, unsigned value) {

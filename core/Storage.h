@@ -229,6 +229,14 @@ inline constexpr std::array<int32_t, 64> TensValue =
 inline constexpr std::array<int32_t, 64> UnitsValue =
     detail::MakeAddressTable([](unsigned z, int dv) { return int(dv + 4000 * z); });
 
+// The value of an address field's three characters (hundreds, tens, units; no index zone on the
+// tens), or -1 where one of them is invalid.
+inline int32_t AddressFieldValue(uint8_t h, uint8_t t, uint8_t u) {
+  const int32_t H = HundredsValue[h & CellCode], T = TensValue[t & CellCode],
+                U = UnitsValue[u & CellCode];
+  return H < 0 || T < 0 || U < 0 ? -1 : H + T + U;
+}
+
 // Decodes the address field AD-2, AD-1, AD.
 unsigned CoreGetAddress(unsigned AD);
 // Encodes value (reduced by 16000 once when 16000 or more) into AD-2, AD-1, AD.

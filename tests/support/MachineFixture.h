@@ -75,9 +75,7 @@ protected:
     ReaderWindow = nullptr;
     PrinterWindow = nullptr;
     TapeWindow = nullptr;
-    TraceInstructions = false;
-    TraceDetails = false;
-    TraceRegisters = false;
+    ResetMachineSettings();
     ClearPendingTrace();
   }
 
