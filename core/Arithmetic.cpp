@@ -111,7 +111,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
   const bool minusB = Minus(b & CellCode);
   const bool trueAdd = !subtract ^ Minus(a & CellCode) ^ minusB;
   bool aDone = (a & CellWM) != 0;
-  unsigned carry, count = 1;
+  unsigned carry;
   if (trueAdd) {
     unsigned s = DigitTable[a & CellCode] + DigitTable[b & CellCode];
     carry = s >= 10;
@@ -134,7 +134,6 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
         out |= zone | CellWM;
       }
       f.Store(f.B, b, out);
-      ++count;
     };
     if (!(b & CellWM)) {
       while (!aDone) {
@@ -155,7 +154,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
   }
 
   // Ten's complement of A: 10 - d up to the first nonzero digit, 9 - d after it.
-  unsigned base = 10;
+  unsigned base = 10, count = 1;
   auto complement = [&base](unsigned da) {
     unsigned d = base - da;
     if (d >= 10) return d - 10;
