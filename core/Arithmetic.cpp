@@ -102,6 +102,57 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
   return t;
 }();
 
+// The true add of FastAddSubtract past the units position. A and B are the next positions to
+// read; B's units position had no word mark. The units position kept its zone; the others lose
+// theirs, but for the carry out of the high-order position, counted in its zone.
+[[gnu::noinline]] void FastTrueAdd(unsigned A, unsigned B, bool aDone, unsigned carry) {
+  // The fields run down from valid addresses, so the only invalid one they can reach is 0.
+  uint16_t b;
+  unsigned sum;
+  const auto store = [](unsigned at, uint16_t old, unsigned cell) {
+    Core[at].store(static_cast<uint16_t>(cell | CellChanged | CellWritten),
+                   std::memory_order_relaxed);
+    if (old & CellCached) [[unlikely]]
+      InvalidateDecodes(at);
+  };
+  if (!aDone) {
+    for (;;) {
+      if (A == 0) [[unlikely]]
+        TPlainField::Fail(A, B, A);
+      const uint16_t a = CoreCellRelaxed(A);
+      if (B == 0) [[unlikely]]
+        TPlainField::Fail(A, B, B);
+      b = CoreCellRelaxed(B);
+      sum = DigitTable[a & CellCode] + DigitTable[b & CellCode] + carry;
+      --A;
+      if (b & CellWM) goto high;
+      carry = sum >= 10;
+      store(B, b, SumCode[sum]);
+      --B;
+      if (a & CellWM) break;
+    }
+  }
+  for (;;) {
+    if (B == 0) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    b = CoreCellRelaxed(B);
+    sum = DigitTable[b & CellCode] + carry;
+    if (b & CellWM) break;
+    carry = sum >= 10;
+    store(B, b, SumCode[sum]);
+    --B;
+  }
+high:
+  unsigned zone = b & ZoneMask;
+  if (sum >= 10) {
+    zone = (zone + AZone) & ZoneMask;
+    OverflowInd = true;
+  }
+  store(B, b, SumCode[sum] | zone | CellWM);
+  AAR = static_cast<uint16_t>(A);
+  BAR = static_cast<uint16_t>(B - 1);
+}
+
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
 // indicators in a tighter loop, as the hot path of most programs.
 [[gnu::noinline]] void FastAddSubtract(bool subtract) {
@@ -111,46 +162,16 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
   const bool minusB = Minus(b & CellCode);
   const bool trueAdd = !subtract ^ Minus(a & CellCode) ^ minusB;
   bool aDone = (a & CellWM) != 0;
-  unsigned carry;
   if (trueAdd) {
-    unsigned s = DigitTable[a & CellCode] + DigitTable[b & CellCode];
-    carry = s >= 10;
+    const unsigned s = DigitTable[a & CellCode] + DigitTable[b & CellCode];
     f.Store(f.B, b, (b & (CellWM | ZoneMask)) | SumCode[s]);
-    --f.A;
-    --f.B;
-    // The units position keeps its zone; the others lose theirs, but for the carry out of the
-    // high-order position, counted in its zone.
-    auto next = [&](unsigned da) {
-      b = f.Read(f.B);
-      unsigned sum = DigitTable[b & CellCode] + da + carry;
-      carry = sum >= 10;
-      unsigned out = SumCode[sum];
-      if (b & CellWM) {
-        unsigned zone = b & ZoneMask;
-        if (carry) {
-          zone = (zone + AZone) & ZoneMask;
-          OverflowInd = true;
-        }
-        out |= zone | CellWM;
-      }
-      f.Store(f.B, b, out);
-    };
-    if (!(b & CellWM)) {
-      while (!aDone) {
-        a = f.Read(f.A);
-        next(DigitTable[a & CellCode]);
-        aDone = (a & CellWM) != 0;
-        --f.A;
-        --f.B;
-        if (b & CellWM) break;
-      }
-      while (!(b & CellWM)) {
-        next(0);
-        --f.B;
-      }
+    if (b & CellWM) {
+      // A one-position B field keeps its zone; a carry out of the units position is lost.
+      AAR = static_cast<uint16_t>(f.A - 1);
+      BAR = static_cast<uint16_t>(f.B - 1);
+      return;
     }
-    f.Finish();
-    return;
+    return FastTrueAdd(f.A - 1, f.B - 1, aDone, s >= 10);
   }
 
   // Ten's complement of A: 10 - d up to the first nonzero digit, 9 - d after it.
@@ -162,7 +183,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
     return d;
   };
   unsigned s = DigitTable[b & CellCode] + complement(DigitTable[a & CellCode]);
-  carry = s >= 10;
+  unsigned carry = s >= 10;
   f.Store(f.B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
   --f.A;
   --f.B;

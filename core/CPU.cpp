@@ -7,7 +7,10 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 
+#include <array>
 #include <atomic>
+#include <iterator>
+#include <utility>
 
 TCPUThread* CPUThread = nullptr;
 
@@ -48,7 +51,7 @@ struct TComposed {
 TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
 
 // Op codes whose 4-character form keeps BAR: LCA, MCW, SAR, SBR.
-bool KeepsBAR(uint8_t op) {
+constexpr bool KeepsBAR(uint8_t op) {
   return op == 35 || op == 36 || op == 40 || op == 56;
 }
 } // namespace
@@ -81,7 +84,13 @@ TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
 // cover it (Storage.h). An address that names an index register is kept without it, with the
 // register's zone, and the register is added when the decode is used. Instructions with a unit
 // address and very long ones are not cached.
+struct TDecoded;
+// Sets the registers from a kept decode and executes the instruction's hot form; false, with
+// nothing done, where an index register does not hold a valid address.
+using TRunDecoded = bool (*)(unsigned start, const TDecoded& d);
+
 struct TDecoded {
+  TRunDecoded Run = nullptr;
   uint16_t A = 0, B = 0;
   uint8_t Op = 0, D = 0, Length = 0, Next = 0, Flags = 0;
   uint8_t IndexA = 0, IndexB = 0; // zone of the tens character: 0 none, else the index register
@@ -90,6 +99,8 @@ struct TDecoded {
 // BIsA: the B register takes the A-address (4- and 5-character forms).
 constexpr uint8_t SetsA = 1, SetsB = 2, SetsD = 4, BFromA = 8, BIsA = 16, Indexed = 32;
 TDecoded DecodeCache[MaxCoreSize];
+
+TRunDecoded ChooseRun(const TDecoded& d);
 
 // Whether a fetch may skip its storage reads: the reads it skips must not be watched.
 inline bool DecodeCacheUsable() {
@@ -107,6 +118,7 @@ void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
   e.Flags = d.Flags;
   e.IndexA = d.IndexA;
   e.IndexB = d.IndexB;
+  e.Run = ChooseRun(d);
   for (unsigned i = 0; i < span; ++i)
     Core[ad + i].fetch_or(CellCached, std::memory_order_relaxed);
   e.Valid.store(1, std::memory_order_relaxed);
@@ -159,6 +171,59 @@ inline const TDecoded* KeptDecode(unsigned start) {
   if (start >= CoreSize || !DecodeCacheUsable()) return nullptr;
   const TDecoded& d = DecodeCache[start];
   return d.Valid.load(std::memory_order_relaxed) ? &d : nullptr;
+}
+
+bool RunAny(unsigned start, const TDecoded& d) {
+  if (!ApplyDecode(start, d)) return false;
+  PlainExecuteTable[d.Op]();
+  return true;
+}
+
+// The registers a fetch sets follow from the op code and the length alone, but for the index
+// registers: the d-character from 2 characters on, the A-address from 4, the B-address from 7 or,
+// but for the op codes that keep BAR, from the A-address at 4 and 5; SAR first hands AAR to BAR.
+constexpr uint8_t FormFlags(unsigned op, unsigned length) {
+  uint8_t flags = op == 40 ? BFromA : 0;
+  if (length >= 2) flags |= SetsD;
+  if (length >= 4) flags |= SetsA;
+  if (length >= 7) flags |= SetsB;
+  else if (length >= 4 && !KeepsBAR(static_cast<uint8_t>(op))) flags |= SetsB | BIsA;
+  return flags;
+}
+
+// ApplyDecode with the op code and the length known, for a decode without index registers.
+template <unsigned Op, unsigned Length> bool RunForm(unsigned start, const TDecoded& d) {
+  constexpr uint8_t flags = FormFlags(Op, Length);
+  InstrAddr = static_cast<uint16_t>(start);
+  IOAddress = false;
+  OpCode = static_cast<uint8_t>(Op);
+  if constexpr ((flags & BFromA) != 0) BAR = AAR.Get();
+  if constexpr ((flags & SetsA) != 0) AAR = d.A;
+  if constexpr ((flags & BIsA) != 0) BAR = d.A;
+  else if constexpr ((flags & SetsB) != 0) BAR = d.B;
+  if constexpr ((flags & SetsD) != 0) DChar = d.D;
+  InstrLength = static_cast<uint8_t>(Length);
+  IAR = static_cast<uint16_t>(start + d.Next);
+  PlainExecuteTable[Op]();
+  return true;
+}
+
+constexpr unsigned FormLengths[] = {1, 2, 4, 5, 7, 8};
+constexpr unsigned FormCount = std::size(FormLengths);
+
+template <size_t... I> constexpr auto MakeRunForms(std::index_sequence<I...>) {
+  return std::array<TRunDecoded, sizeof...(I)>{
+      RunForm<I / FormCount, FormLengths[I % FormCount]>...};
+}
+constexpr auto RunForms = MakeRunForms(std::make_index_sequence<64 * FormCount>());
+
+TRunDecoded ChooseRun(const TDecoded& d) {
+  if ((d.Flags & Indexed) == 0) {
+    for (unsigned i = 0; i < FormCount; ++i)
+      if (FormLengths[i] == d.Length && FormFlags(d.Op, d.Length) == d.Flags)
+        return RunForms[d.Op * FormCount + i];
+  }
+  return RunAny;
 }
 } // namespace
 
@@ -335,13 +400,39 @@ void PostRefresh() {
 }
 } // namespace
 
+namespace {
+struct TLoopSettings {
+  unsigned Size, AddressStop, OpcodeStop;
+};
+
+// Runs the hot forms of kept decodes until an instruction has none, a console stop is due or a
+// setting has changed; the caller then takes that instruction the long way. Returns the count
+// of instructions for the refresh interval.
+template <bool Turbo>
+unsigned RunKept(const TLoopSettings& s, uint32_t generation, unsigned count) {
+  for (;;) {
+    const unsigned start = IAR;
+    if (start >= s.Size) break;
+    const TDecoded& d = DecodeCache[start];
+    if (!d.Valid.load(std::memory_order_relaxed)) break;
+    if (start == s.AddressStop || d.Op == s.OpcodeStop) break;
+    if (!d.Run(start, d)) break;
+    if constexpr (!Turbo) {
+      if (++count % RefreshInterval == 0) PostRefresh();
+    }
+    if (SettingsGeneration.load(std::memory_order_acquire) != generation) break;
+  }
+  return count;
+}
+} // namespace
+
 void RunLoop() {
   if (IAR == 0) IAR = 1;
   unsigned count = 0;
   // The state and the settings the common case depends on, read again whenever one has changed.
   uint32_t generation = 0;
   bool known = false, fast = false, plain = false, turbo = false;
-  unsigned size = 0, addressStop = 0, opcodeStop = 0;
+  TLoopSettings settings{};
   for (;;) {
     const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
     if (!known || g != generation) {
@@ -358,23 +449,27 @@ void RunLoop() {
       fast = !TraceInstructions && DecodeCacheUsable();
       plain = fast && FieldsPlain();
       turbo = Turbo;
-      size = CoreSize;
-      addressStop = AddressStop;
-      opcodeStop = OpcodeStop;
+      settings = {CoreSize, AddressStop, OpcodeStop};
     }
-    // The common case, a kept decode with tracing off, goes straight to the op code's routine.
+    // The common case: kept decodes, tracing off, nothing watched.
+    if (plain) {
+      count = turbo ? RunKept<true>(settings, generation, count)
+                    : RunKept<false>(settings, generation, count);
+      if (SettingsGeneration.load(std::memory_order_acquire) != generation) continue;
+    }
     const unsigned start = IAR;
-    if (fast && start < size) {
+    if (fast && start < settings.Size) {
       const TDecoded& d = DecodeCache[start];
       if (d.Valid.load(std::memory_order_relaxed) && ApplyDecode(start, d)) {
         const unsigned op = d.Op;
-        if (start == addressStop || op == opcodeStop) [[unlikely]] {
-          if (start == addressStop) StopAt("Address Stop at");
-          if (op == opcodeStop) StopAt("Opcode Stop at");
+        if (start == settings.AddressStop || op == settings.OpcodeStop) [[unlikely]] {
+          // The stopped instruction is fetched but not executed.
+          if (start == settings.AddressStop) StopAt("Address Stop at");
+          if (op == settings.OpcodeStop) StopAt("Opcode Stop at");
           if (TraceInstructions) TraceDecode();
           break;
         }
-        (plain ? PlainExecuteTable[op] : OpCodeTable[op].Execute)();
+        OpCodeTable[op].Execute();
         if (!turbo && ++count % RefreshInterval == 0) PostRefresh();
         continue;
       }
