@@ -91,6 +91,7 @@ using TRunDecoded = bool (*)(unsigned start, const TDecoded& d);
 
 struct TDecoded {
   TRunDecoded Run = nullptr;
+  uint16_t Form = 0; // index of Run in RunForms, or NoForm
   uint16_t A = 0, B = 0;
   uint8_t Op = 0, D = 0, Length = 0, Next = 0, Flags = 0;
   uint8_t IndexA = 0, IndexB = 0; // zone of the tens character: 0 none, else the index register
@@ -100,7 +101,8 @@ struct TDecoded {
 constexpr uint8_t SetsA = 1, SetsB = 2, SetsD = 4, BFromA = 8, BIsA = 16, Indexed = 32;
 TDecoded DecodeCache[MaxCoreSize];
 
-TRunDecoded ChooseRun(const TDecoded& d);
+uint16_t FormOf(const TDecoded& d);
+TRunDecoded RunOf(uint16_t form);
 
 // Whether a fetch may skip its storage reads: the reads it skips must not be watched.
 inline bool DecodeCacheUsable() {
@@ -118,7 +120,8 @@ void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
   e.Flags = d.Flags;
   e.IndexA = d.IndexA;
   e.IndexB = d.IndexB;
-  e.Run = ChooseRun(d);
+  e.Form = FormOf(d);
+  e.Run = RunOf(e.Form);
   for (unsigned i = 0; i < span; ++i)
     Core[ad + i].fetch_or(CellCached, std::memory_order_relaxed);
   e.Valid.store(1, std::memory_order_relaxed);
@@ -192,7 +195,7 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 }
 
 // ApplyDecode with the op code and the length known, for a decode without index registers.
-template <unsigned Op, unsigned Length> bool RunForm(unsigned start, const TDecoded& d) {
+template <unsigned Op, unsigned Length> void ApplyForm(unsigned start, const TDecoded& d) {
   constexpr uint8_t flags = FormFlags(Op, Length);
   InstrAddr = static_cast<uint16_t>(start);
   IOAddress = false;
@@ -204,12 +207,17 @@ template <unsigned Op, unsigned Length> bool RunForm(unsigned start, const TDeco
   if constexpr ((flags & SetsD) != 0) DChar = d.D;
   InstrLength = static_cast<uint8_t>(Length);
   IAR = static_cast<uint16_t>(start + d.Next);
+}
+
+template <unsigned Op, unsigned Length> bool RunForm(unsigned start, const TDecoded& d) {
+  ApplyForm<Op, Length>(start, d);
   PlainExecuteTable[Op]();
   return true;
 }
 
 constexpr unsigned FormLengths[] = {1, 2, 4, 5, 7, 8};
 constexpr unsigned FormCount = std::size(FormLengths);
+constexpr uint16_t NoForm = 0xFFFF;
 
 template <size_t... I> constexpr auto MakeRunForms(std::index_sequence<I...>) {
   return std::array<TRunDecoded, sizeof...(I)>{
@@ -217,15 +225,34 @@ template <size_t... I> constexpr auto MakeRunForms(std::index_sequence<I...>) {
 }
 constexpr auto RunForms = MakeRunForms(std::make_index_sequence<64 * FormCount>());
 
-TRunDecoded ChooseRun(const TDecoded& d) {
+template <size_t... I> constexpr auto MakeApplyForms(std::index_sequence<I...>) {
+  return std::array<void (*)(unsigned, const TDecoded&), sizeof...(I)>{
+      ApplyForm<I / FormCount, FormLengths[I % FormCount]>...};
+}
+constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount>());
+
+// The form a decode fits, or NoForm: then the routine that handles any decode runs it.
+uint16_t FormOf(const TDecoded& d) {
   if ((d.Flags & Indexed) == 0) {
     for (unsigned i = 0; i < FormCount; ++i)
       if (FormLengths[i] == d.Length && FormFlags(d.Op, d.Length) == d.Flags)
-        return RunForms[d.Op * FormCount + i];
+        return static_cast<uint16_t>(d.Op * FormCount + i);
   }
-  return RunAny;
+  return NoForm;
+}
+
+TRunDecoded RunOf(uint16_t form) {
+  return form == NoForm ? RunAny : RunForms[form];
 }
 } // namespace
+
+bool ApplyKeptDecode(unsigned start) {
+  const TDecoded* d = KeptDecode(start);
+  if (d == nullptr) return false;
+  if (d->Form == NoForm) return ApplyDecode(start, *d);
+  ApplyForms[d->Form](start, *d);
+  return true;
+}
 
 void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {
   AAR = static_cast<uint16_t>(A);

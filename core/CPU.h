@@ -55,6 +55,9 @@ uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
 extern std::atomic<bool> CPURefreshPending;
 
 void Fetch();
+// Sets the registers from the decode kept for the instruction at start as the run loop's hot path
+// does (for tests); false where none is kept or it cannot be used.
+bool ApplyKeptDecode(unsigned start);
 void TraceDecode();
 void ExecuteInstruction();
 void RunLoop();

@@ -259,3 +259,49 @@ TEST_F(FetchTest, KeptIndexedDecodeAddsTheRegisterAsItIsNow) {
   EXPECT_EQ(at, 1000);
   EXPECT_EQ(IAR.Get(), 1004);
 }
+
+// The run loop's hot path sets the registers from a kept decode by its op code and length alone:
+// for every op code and every form it must set what a fetch sets.
+TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
+  struct TRegs {
+    unsigned I, A, B, D, Length, Op, At;
+    bool operator==(const TRegs&) const = default;
+  };
+  auto regs = [] {
+    return TRegs{IAR, AAR, BAR, DChar, InstrLength, OpCode, InstrAddr};
+  };
+  auto preset = [] {
+    AAR = 111;
+    BAR = 222;
+    DChar = 5;
+    InstrLength = 3;
+    OpCode = 7;
+    InstrAddr = 9;
+  };
+  // The instruction's characters after the op code; the blank after "B 500" ends it at 4.
+  const std::string tails[] = {"", "X", Addr(300), Addr(300) + "Y", Addr(300) + Addr(400),
+                               Addr(300) + Addr(400) + "Z", Addr(300) + Addr(400) + "XYZ",
+                               Addr(500) + " "};
+  unsigned kept = 0;
+  for (uint8_t op = 1; op < 64; ++op) {
+    if (op == 28) continue; // % is no op code but an address character
+    for (const std::string& tail : tails) {
+      CoreClear();
+      PutStorage(1000, "^N" + tail + "^.");
+      CoreWrite(1000, op);
+      preset();
+      IAR = 1000;
+      Fetch();
+      const TRegs fetched = regs();
+      preset();
+      IAR = 1000;
+      Fetch(); // the decode is kept from here on
+      preset();
+      IAR = 4321;
+      if (!ApplyKeptDecode(1000)) continue; // e.g. CS and SW of 8 characters: not kept
+      ++kept;
+      EXPECT_EQ(regs(), fetched) << "op " << BcdToAscii(op) << " with " << tail.size() << " more";
+    }
+  }
+  EXPECT_GT(kept, 400u);
+}
