@@ -104,25 +104,31 @@ void StoreRegister(unsigned value) {
 }
 } // namespace
 
+void ExecBAlways() {
+  TakeBranch();
+}
+
+void ExecBOnCharacter() {
+  const uint8_t c = CoreRead(BAR);
+  BAR = static_cast<uint16_t>(BAR - 1);
+  if (c == DChar) TakeBranch();
+}
+
+void ExecBOnIndicator() {
+  const uint8_t d = DChar;
+  if (!NamesIndicator[d & 0x3F]) InvalidDChar(static_cast<uint16_t>(IAR - 1));
+  BAR = static_cast<uint16_t>(d * 100);
+  // 39 and 41 (printer busy) are never on.
+  if (d != 39 && d != 41 && IndicatorOn(d)) TakeBranch();
+}
+
 void ExecB() {
   switch (InstrLength) {
   case 4:
-  case 7: TakeBranch(); break;
+  case 7: ExecBAlways(); break;
   case 1:
-  case 8: {
-    uint8_t c = CoreRead(BAR);
-    BAR = static_cast<uint16_t>(BAR - 1);
-    if (c == DChar) TakeBranch();
-    break;
-  }
-  case 5: {
-    uint8_t d = DChar;
-    if (!NamesIndicator[d & 0x3F]) InvalidDChar(static_cast<uint16_t>(IAR - 1));
-    BAR = static_cast<uint16_t>(d * 100);
-    // 39 and 41 (printer busy) are never on.
-    if (d != 39 && d != 41 && IndicatorOn(d)) TakeBranch();
-    break;
-  }
+  case 8: ExecBOnCharacter(); break;
+  case 5: ExecBOnIndicator(); break;
   default: RaiseProcessCheck("Invalid Branch instruction length at ", InstrAddr);
   }
 }

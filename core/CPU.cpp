@@ -195,7 +195,8 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 }
 
 // ApplyDecode with the op code and the length known, for a decode without index registers.
-template <unsigned Op, unsigned Length> void ApplyForm(unsigned start, const TDecoded& d) {
+template <unsigned Op, unsigned Length>
+[[gnu::always_inline]] inline void ApplyForm(unsigned start, const TDecoded& d) {
   constexpr uint8_t flags = FormFlags(Op, Length);
   InstrAddr = static_cast<uint16_t>(start);
   IOAddress = false;
@@ -211,7 +212,7 @@ template <unsigned Op, unsigned Length> void ApplyForm(unsigned start, const TDe
 
 template <unsigned Op, unsigned Length> bool RunForm(unsigned start, const TDecoded& d) {
   ApplyForm<Op, Length>(start, d);
-  PlainExecuteTable[Op]();
+  PlainFormRoutine(Op, Length)();
   return true;
 }
 

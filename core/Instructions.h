@@ -24,6 +24,7 @@ void ExecC();  void TraceC();
 
 // Branch, halt and register stores (Branch.cpp)
 void ExecB();   void TraceB();
+void ExecBAlways(); void ExecBOnCharacter(); void ExecBOnIndicator(); // B by its length
 void ExecBWZ(); void TraceBWZ();
 void ExecH();   void TraceH();
 void ExecSAR(); void TraceSAR();

@@ -92,3 +92,19 @@ inline constexpr std::array<void (*)(), 64> PlainExecuteTable = [] {
   table[53] = ExecMCEPlain;
   return table;
 }();
+
+// The routine for an op code in a form of the given length, while nothing is watched or traced:
+// B has one for each kind of branch its length names.
+constexpr void (*PlainFormRoutine(unsigned op, unsigned length))() {
+  if (op == 50) {
+    switch (length) {
+    case 4:
+    case 7: return ExecBAlways;
+    case 1:
+    case 8: return ExecBOnCharacter;
+    case 5: return ExecBOnIndicator;
+    default: break;
+    }
+  }
+  return PlainExecuteTable[op];
+}
