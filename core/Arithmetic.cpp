@@ -70,6 +70,17 @@ constexpr std::array<uint8_t, 64> DigitTable = [] {
   return t;
 }();
 
+// The digit of every cell value (code, word mark and the display's bits), so that the hot loops
+// look a cell up without masking it.
+constexpr unsigned CellValues = 0x800;
+static_assert((CellCode | CellWM | CellChanged | CellWritten | CellCached) < CellValues);
+constexpr std::array<uint8_t, CellValues> CellDigit = [] {
+  std::array<uint8_t, CellValues> t{};
+  for (unsigned c = 0; c < CellValues; ++c)
+    t[c] = static_cast<uint8_t>(DigitOf(static_cast<uint8_t>(c & CellCode)));
+  return t;
+}();
+
 // The complement pass ended without a carry: A exceeded B. The count positions ending at units are
 // recomplemented in place and the units sign inverted. Returns the new field in storage order when
 // Detail asks for it.
@@ -116,14 +127,13 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
       InvalidateDecodes(at);
   };
   if (!aDone) {
-    for (;;) {
-      if (A == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A);
+    // Both run down together: the nearer to 0 fails first, A before B when both are there.
+    for (unsigned valid = std::min(A, B);; --valid) {
+      if (valid == 0) [[unlikely]]
+        TPlainField::Fail(A, B, A == 0 ? A : B);
       const uint16_t a = CoreCellRelaxed(A);
-      if (B == 0) [[unlikely]]
-        TPlainField::Fail(A, B, B);
       b = CoreCellRelaxed(B);
-      sum = DigitTable[a & CellCode] + DigitTable[b & CellCode] + carry;
+      sum = CellDigit[a] + CellDigit[b] + carry;
       --A;
       if (b & CellWM) goto high;
       carry = sum >= 10;
@@ -136,7 +146,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
     if (B == 0) [[unlikely]]
       TPlainField::Fail(A, B, B);
     b = CoreCellRelaxed(B);
-    sum = DigitTable[b & CellCode] + carry;
+    sum = CellDigit[b] + carry;
     if (b & CellWM) break;
     carry = sum >= 10;
     store(B, b, SumCode[sum]);
