@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     line.Batch = true;
   }
   if (line.Batch) {
-    // No window is shown and no display is needed.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No window is shown and no display is needed. The minimal platform loads no fonts, which
+    // would take a third of a short run's time.
+    setenv("QT_QPA_PLATFORM", "minimal", 1);
     SetBatchMode(true);
     ProvideRuntimeFolder();
   }
