@@ -116,7 +116,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
 // The true add of FastAddSubtract past the units position. A and B are the next positions to
 // read; B's units position had no word mark. The units position kept its zone; the others lose
 // theirs, but for the carry out of the high-order position, counted in its zone.
-[[gnu::noinline]] void FastTrueAdd(unsigned A, unsigned B, bool aDone, unsigned carry) {
+[[gnu::always_inline]] inline void FastTrueAdd(unsigned A, unsigned B, bool aDone, unsigned carry) {
   // The fields run down from valid addresses, so the only invalid one they can reach is 0.
   uint16_t b;
   unsigned sum;
@@ -163,27 +163,11 @@ high:
   BAR = static_cast<uint16_t>(B - 1);
 }
 
-// Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
-// indicators in a tighter loop, as the hot path of most programs.
-[[gnu::noinline]] void FastAddSubtract(bool subtract) {
+// The complement add of FastAddSubtract, from the units positions a and b just read.
+[[gnu::noinline]] void FastComplementAdd(uint16_t a, uint16_t b) {
   TPlainField f;
-  uint16_t a = f.Read(f.A);
-  uint16_t b = f.Read(f.B);
   const bool minusB = Minus(b & CellCode);
-  const bool trueAdd = !subtract ^ Minus(a & CellCode) ^ minusB;
   bool aDone = (a & CellWM) != 0;
-  if (trueAdd) {
-    const unsigned s = DigitTable[a & CellCode] + DigitTable[b & CellCode];
-    f.Store(f.B, b, (b & (CellWM | ZoneMask)) | SumCode[s]);
-    if (b & CellWM) {
-      // A one-position B field keeps its zone; a carry out of the units position is lost.
-      AAR = static_cast<uint16_t>(f.A - 1);
-      BAR = static_cast<uint16_t>(f.B - 1);
-      return;
-    }
-    return FastTrueAdd(f.A - 1, f.B - 1, aDone, s >= 10);
-  }
-
   // Ten's complement of A: 10 - d up to the first nonzero digit, 9 - d after it.
   unsigned base = 10, count = 1;
   auto complement = [&base](unsigned da) {
@@ -217,6 +201,26 @@ high:
   f.Finish();
   // See AddSubtract: an A of zero leaves the base at 10 and B as it is.
   if (carry == 0 && base == 9) Recomplement<false>(TCoreAccess<false>(), f.B + count, count);
+}
+
+// Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
+// indicators in a tighter loop, as the hot path of most programs.
+void FastAddSubtract(bool subtract) {
+  const TPlainField f;
+  const uint16_t a = f.Read(f.A);
+  const uint16_t b = f.Read(f.B);
+  if (subtract == (Minus(a & CellCode) == Minus(b & CellCode)))
+    return FastComplementAdd(a, b);
+  // True add: the units position keeps its zone.
+  const unsigned s = CellDigit[a] + CellDigit[b];
+  f.Store(f.B, b, (b & (CellWM | ZoneMask)) | SumCode[s]);
+  if (b & CellWM) {
+    // A one-position B field: a carry out of the units position is lost.
+    AAR = static_cast<uint16_t>(f.A - 1);
+    BAR = static_cast<uint16_t>(f.B - 1);
+    return;
+  }
+  FastTrueAdd(f.A - 1, f.B - 1, (a & CellWM) != 0, s >= 10);
 }
 
 // Detail is a template argument so that the loop without tracing carries no trace code at all.
