@@ -57,7 +57,7 @@ unsigned ReportedLineCount() {
   return PrinterLineCount;
 }
 
-bool IndicatorOn(uint8_t d) {
+[[gnu::always_inline]] inline bool IndicatorOn(uint8_t d) {
   switch (d) {
   case 9: return ReportedLineCount() % 50 == 0;
   case 12: return ReportedLineCount() % 66 == 0;
@@ -120,6 +120,24 @@ void ExecBOnIndicator() {
   BAR = static_cast<uint16_t>(d * 100);
   // 39 and 41 (printer busy) are never on.
   if (d != 39 && d != 41 && IndicatorOn(d)) TakeBranch();
+}
+
+// B on a compare indicator, when the decode is kept: the d-character is known to name it.
+template <uint8_t D> void BranchOnCompare() {
+  BAR = static_cast<uint16_t>(D * 100);
+  if (IndicatorOn(D)) TakeBranch();
+}
+void ExecBUnequal() {
+  BranchOnCompare<17>();
+}
+void ExecBEqual() {
+  BranchOnCompare<18>();
+}
+void ExecBLow() {
+  BranchOnCompare<19>();
+}
+void ExecBHigh() {
+  BranchOnCompare<20>();
 }
 
 void ExecB() {

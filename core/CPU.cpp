@@ -102,7 +102,7 @@ constexpr uint8_t SetsA = 1, SetsB = 2, SetsD = 4, BFromA = 8, BIsA = 16, Indexe
 TDecoded DecodeCache[MaxCoreSize];
 
 uint16_t FormOf(const TDecoded& d);
-TRunDecoded RunOf(uint16_t form);
+TRunDecoded RunOf(const TDecoded& d, uint16_t form);
 
 // Whether a fetch may skip its storage reads: the reads it skips must not be watched.
 inline bool DecodeCacheUsable() {
@@ -121,7 +121,7 @@ void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
   e.IndexA = d.IndexA;
   e.IndexB = d.IndexB;
   e.Form = FormOf(d);
-  e.Run = RunOf(e.Form);
+  e.Run = RunOf(d, e.Form);
   for (unsigned i = 0; i < span; ++i)
     Core[ad + i].fetch_or(CellCached, std::memory_order_relaxed);
   e.Valid.store(1, std::memory_order_relaxed);
@@ -242,8 +242,25 @@ uint16_t FormOf(const TDecoded& d) {
   return NoForm;
 }
 
-TRunDecoded RunOf(uint16_t form) {
-  return form == NoForm ? RunAny : RunForms[form];
+// B of 5 characters on a compare indicator: the branch routine for its d-character.
+template <void (*Routine)()> bool RunBranchOnCompare(unsigned start, const TDecoded& d) {
+  ApplyForm<50, 5>(start, d);
+  Routine();
+  return true;
+}
+
+TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
+  if (form == NoForm) return RunAny;
+  if (d.Op == 50 && d.Length == 5) {
+    switch (d.D) {
+    case 17: return RunBranchOnCompare<ExecBUnequal>;
+    case 18: return RunBranchOnCompare<ExecBEqual>;
+    case 19: return RunBranchOnCompare<ExecBLow>;
+    case 20: return RunBranchOnCompare<ExecBHigh>;
+    default: break;
+    }
+  }
+  return RunForms[form];
 }
 } // namespace
 

@@ -25,6 +25,7 @@ void ExecC();  void TraceC();
 // Branch, halt and register stores (Branch.cpp)
 void ExecB();   void TraceB();
 void ExecBAlways(); void ExecBOnCharacter(); void ExecBOnIndicator(); // B by its length
+void ExecBUnequal(); void ExecBEqual(); void ExecBLow(); void ExecBHigh(); // and by its d-character
 void ExecBWZ(); void TraceBWZ();
 void ExecH();   void TraceH();
 void ExecSAR(); void TraceSAR();
