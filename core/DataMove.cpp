@@ -98,6 +98,7 @@ template <bool Details, class Access> unsigned LoadChars(const Access& core) {
 } // namespace
 
 void ExecMCW() {
+  if (FieldsPlain() && !TraceInstructions) return ExecMCWPlain();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? MoveChars<true>(core) : MoveChars<false>(core);
@@ -108,16 +109,54 @@ void ExecMCW() {
     TraceText("I          *** Stopped at location 0 ***");
   }
 }
+// MCW while nothing is watched or traced: MoveChars with the registers in host registers.
+void ExecMCWPlain() {
+  const TPlainField f;
+  unsigned A = f.A, B = f.B;
+  uint16_t a, b;
+  do {
+    if (A - 1u >= f.Size - 1u) [[unlikely]]
+      TPlainField::Fail(A, B, A);
+    a = CoreCellRelaxed(A);
+    if (B - 1u >= f.Size - 1u) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    b = CoreCellRelaxed(B);
+    f.Store(B, b, (b & CellWM) | (a & CellCode));
+    --A;
+    --B;
+  } while (!((a | b) & CellWM) && A != 0);
+  AAR = static_cast<uint16_t>(A);
+  BAR = static_cast<uint16_t>(B);
+}
 void TraceMCW() {
   TraceText(FromTo("MCW Move chars from "));
 }
 
 void ExecLCA() {
+  if (FieldsPlain()) return ExecLCAPlain();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? LoadChars<true>(core) : LoadChars<false>(core);
   });
   TraceCharsMoved(count);
+}
+// LCA while nothing is watched or traced: LoadChars with the registers in host registers.
+void ExecLCAPlain() {
+  const TPlainField f;
+  unsigned A = f.A, B = f.B;
+  uint16_t a;
+  do {
+    if (A - 1u >= f.Size - 1u) [[unlikely]]
+      TPlainField::Fail(A, B, A);
+    a = CoreCellRelaxed(A);
+    if (B - 1u >= f.Size - 1u) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    f.Store(B, CoreCellRelaxed(B), a & (CellWM | CellCode));
+    --A;
+    --B;
+  } while (!(a & CellWM));
+  AAR = static_cast<uint16_t>(A);
+  BAR = static_cast<uint16_t>(B);
 }
 void TraceLCA() {
   TraceText(FromTo("LCA Load chars from "));
@@ -177,6 +216,9 @@ template <class Access> unsigned MoveAndSuppress(const Access& core) {
 void ExecMCS() {
   const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
+}
+void ExecMCSPlain() {
+  MoveAndSuppress(TCoreAccess<false>());
 }
 void TraceMCS() {
   TraceText(FromTo("MCS Move Characters and Suppress Zeros from "));

@@ -51,8 +51,9 @@ void ExecCC();  void TraceCC();
 void ExecUnitAddress(); void TraceUnitAddress();
 
 // The hot forms, for the run loop while FieldsPlain() holds and Instructions tracing is off
-// (Arithmetic.cpp, Edit.cpp)
+// (Arithmetic.cpp, Edit.cpp, DataMove.cpp)
 void ExecAPlain(); void ExecSPlain(); void ExecCPlain(); void ExecMCEPlain();
+void ExecMCWPlain(); void ExecLCAPlain(); void ExecMCSPlain();
 
 // Invalid op codes (OpCodes.cpp)
 void ExecInvalidOpcode(); void TraceInvalidOpcode();

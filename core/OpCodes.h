@@ -90,6 +90,9 @@ inline constexpr std::array<void (*)(), 64> PlainExecuteTable = [] {
   table[18] = ExecSPlain;
   table[51] = ExecCPlain;
   table[53] = ExecMCEPlain;
+  table[36] = ExecMCWPlain;
+  table[35] = ExecLCAPlain;
+  table[25] = ExecMCSPlain;
   return table;
 }();
 
