@@ -122,8 +122,11 @@ void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
   e.IndexB = d.IndexB;
   e.Form = FormOf(d);
   e.Run = RunOf(d, e.Form);
+  // A load and a store, as every store of the processor's: the only other writer while the
+  // processor runs is the core display clearing Changed, and losing that costs one repaint.
   for (unsigned i = 0; i < span; ++i)
-    Core[ad + i].fetch_or(CellCached, std::memory_order_relaxed);
+    Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
+                       std::memory_order_relaxed);
   e.Valid.store(1, std::memory_order_relaxed);
 }
 } // namespace
