@@ -32,6 +32,20 @@ using namespace std::chrono_literals;
 constexpr auto SenderSpin = 50us;
 constexpr auto WindowSpin = 50us;
 constexpr auto HandOverBudget = 5ms;
+// For the first few microseconds of such a wait a thread only pauses: a yield is a system call,
+// which on a virtual machine takes about as long as the whole round trip.
+constexpr auto PauseSpin = 5us;
+
+// One step of a wait that began at start: a pause at first, a yield after PauseSpin.
+void WaitStep(TClock::time_point now, TClock::time_point start) {
+  if (now - start < PauseSpin) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  } else {
+    std::this_thread::yield();
+  }
+}
 
 // What the message layer knows of one window thread. Shared by the thread (thread_local) and the
 // receivers of its targets, so that it lives as long as either.
@@ -73,17 +87,18 @@ struct TSendState {
     if (sleeping) Wake.notify_one();
   }
 
-  // Yields rather than spins: on a loaded machine the window thread may need this very core.
+  // Mostly yields rather than spins: on a loaded machine the window thread may need this core.
   void Wait() {
-    const TClock::time_point deadline = TClock::now() + SenderSpin;
+    const TClock::time_point start = TClock::now(), deadline = start + SenderSpin;
     while (!Done.load(std::memory_order_acquire)) {
-      if (TClock::now() >= deadline) {
+      const TClock::time_point now = TClock::now();
+      if (now >= deadline) {
         std::unique_lock guard(Lock);
         Sleeping = true;
         Wake.wait(guard, [this] { return Done.load(std::memory_order_acquire); });
         return;
       }
-      std::this_thread::yield();
+      WaitStep(now, start);
     }
   }
 };
@@ -191,7 +206,7 @@ void AwaitNextSend() {
   TWindowThread& w = *ThisWindowThread();
   if (!w.Hot) return;
   const TClock::time_point start = TClock::now();
-  TClock::time_point deadline = start + WindowSpin;
+  TClock::time_point waitStart = start, deadline = start + WindowSpin;
   const TClock::time_point budget = start + HandOverBudget;
   w.Slot.store(SlotOpen, std::memory_order_release);
   for (;;) {
@@ -200,7 +215,7 @@ void AwaitNextSend() {
     const TClock::time_point now = TClock::now();
     if (slot == SlotOpen || slot == SlotClosed) {
       if (!queued && now < deadline) {
-        std::this_thread::yield();
+        WaitStep(now, waitStart);
         continue;
       }
       // Close the slot, unless a send has just been handed over.
@@ -218,7 +233,8 @@ void AwaitNextSend() {
         Registered(m->Target) ? Dispatch(m->Target, m->Msg, m->WParam, m->LParam) : 0;
     const bool more = w.Queued.load(std::memory_order_relaxed) == 0 && TClock::now() < budget;
     if (more) {
-      deadline = TClock::now() + WindowSpin;
+      waitStart = TClock::now();
+      deadline = waitStart + WindowSpin;
       w.Slot.store(SlotOpen, std::memory_order_release);
     }
     m->Release(result);
