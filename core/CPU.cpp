@@ -7,6 +7,10 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <atomic>
 #include <iterator>
@@ -95,11 +99,19 @@ struct TDecoded {
   uint16_t A = 0, B = 0;
   uint8_t Op = 0, D = 0, Length = 0, Next = 0, Flags = 0;
   uint8_t IndexA = 0, IndexB = 0; // zone of the tens character: 0 none, else the index register
-  std::atomic<uint8_t> Valid{0};
 };
 // BIsA: the B register takes the A-address (4- and 5-character forms).
 constexpr uint8_t SetsA = 1, SetsB = 2, SetsD = 4, BFromA = 8, BIsA = 16, Indexed = 32;
 TDecoded DecodeCache[MaxCoreSize];
+// For each entry, the number of positions its decode was read from (the instruction's own and the
+// one that ended it), or 0 while it holds no valid decode. Apart from the entries, so that an
+// invalidation looks at the twelve that may cover a position at once.
+constexpr unsigned SpanPadding = 16;
+alignas(16) std::atomic<uint8_t> DecodeSpan[MaxCoreSize + SpanPadding];
+
+inline bool DecodeKept(unsigned start) {
+  return DecodeSpan[start].load(std::memory_order_relaxed) != 0;
+}
 
 uint16_t FormOf(const TDecoded& d);
 TRunDecoded RunOf(const TDecoded& d, uint16_t form);
@@ -127,19 +139,36 @@ void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
   for (unsigned i = 0; i < span; ++i)
     Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
                        std::memory_order_relaxed);
-  e.Valid.store(1, std::memory_order_relaxed);
+  DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
 }
 } // namespace
 
 void InvalidateDecodes(unsigned AD) noexcept {
-  unsigned first = AD >= MaxDecodeSpan ? AD - MaxDecodeSpan + 1 : 0;
+  static_assert(MaxDecodeSpan <= 16 && sizeof(std::atomic<uint8_t>) == 1);
+  // Only the decodes read from AD: a subroutine's return address stored into its exit branch must
+  // not cost the instructions before it their decodes. The entry k positions before AD is read
+  // from AD when its span exceeds k.
+#if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
+  if (AD >= MaxDecodeSpan - 1) {
+    auto* at = reinterpret_cast<__m128i*>(&DecodeSpan[AD - (MaxDecodeSpan - 1)]);
+    const __m128i spans = _mm_loadu_si128(at);
+    // Byte j is the entry 11 - j positions before AD; the bytes past AD are never cleared.
+    const __m128i distance = _mm_setr_epi8(11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 127, 127, 127, 127);
+    static_assert(MaxDecodeSpan == 12);
+    const __m128i reads = _mm_cmpgt_epi8(spans, distance);
+    if (_mm_movemask_epi8(reads) != 0) _mm_storeu_si128(at, _mm_andnot_si128(reads, spans));
+    return;
+  }
+#endif
+  const unsigned first = AD >= MaxDecodeSpan ? AD - MaxDecodeSpan + 1 : 0;
   for (unsigned i = first; i <= AD; ++i)
-    DecodeCache[i].Valid.store(0, std::memory_order_relaxed);
+    if (DecodeSpan[i].load(std::memory_order_relaxed) > AD - i)
+      DecodeSpan[i].store(0, std::memory_order_relaxed);
 }
 
 void InvalidateAllDecodes() noexcept {
-  for (auto& e : DecodeCache)
-    e.Valid.store(0, std::memory_order_relaxed);
+  for (auto& span : DecodeSpan)
+    span.store(0, std::memory_order_relaxed);
 }
 
 namespace {
@@ -175,8 +204,7 @@ inline bool ApplyDecode(unsigned start, const TDecoded& d) {
 // The decode kept for the instruction at start, or null.
 inline const TDecoded* KeptDecode(unsigned start) {
   if (start >= CoreSize || !DecodeCacheUsable()) return nullptr;
-  const TDecoded& d = DecodeCache[start];
-  return d.Valid.load(std::memory_order_relaxed) ? &d : nullptr;
+  return DecodeKept(start) ? &DecodeCache[start] : nullptr;
 }
 
 bool RunAny(unsigned start, const TDecoded& d) {
@@ -461,8 +489,8 @@ unsigned RunKept(const TLoopSettings& s, uint32_t generation, unsigned count) {
   for (;;) {
     const unsigned start = IAR;
     if (start >= s.Size) break;
+    if (!DecodeKept(start)) break;
     const TDecoded& d = DecodeCache[start];
-    if (!d.Valid.load(std::memory_order_relaxed)) break;
     if (start == s.AddressStop || d.Op == s.OpcodeStop) break;
     if (!d.Run(start, d)) break;
     if constexpr (!Turbo) {
@@ -508,7 +536,7 @@ void RunLoop() {
     const unsigned start = IAR;
     if (fast && start < settings.Size) {
       const TDecoded& d = DecodeCache[start];
-      if (d.Valid.load(std::memory_order_relaxed) && ApplyDecode(start, d)) {
+      if (DecodeKept(start) && ApplyDecode(start, d)) {
         const unsigned op = d.Op;
         if (start == settings.AddressStop || op == settings.OpcodeStop) [[unlikely]] {
           // The stopped instruction is fetched but not executed.
