@@ -165,7 +165,8 @@ high:
 
 // The complement add of FastAddSubtract, from the units positions a and b just read.
 [[gnu::noinline]] void FastComplementAdd(uint16_t a, uint16_t b) {
-  TPlainField f;
+  const TPlainField f;
+  unsigned A = f.A, B = f.B;
   const bool minusB = Minus(b & CellCode);
   bool aDone = (a & CellWM) != 0;
   // Ten's complement of A: 10 - d up to the first nonzero digit, 9 - d after it.
@@ -176,31 +177,51 @@ high:
     base = 9;
     return d;
   };
-  unsigned s = DigitTable[b & CellCode] + complement(DigitTable[a & CellCode]);
+  unsigned s = CellDigit[b] + complement(CellDigit[a]);
   unsigned carry = s >= 10;
-  f.Store(f.B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
-  --f.A;
-  --f.B;
+  f.Store(B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
+  --A;
+  --B;
+  // The fields run down from valid addresses, so the only invalid one they can reach is 0.
   while (!(b & CellWM)) {
     unsigned da = 0;
     if (!aDone) {
-      a = f.Read(f.A);
-      da = DigitTable[a & CellCode];
+      if (A == 0) [[unlikely]]
+        TPlainField::Fail(A, B, A);
+      a = CoreCellRelaxed(A);
+      da = CellDigit[a];
     }
-    b = f.Read(f.B);
-    s = DigitTable[b & CellCode] + complement(da) + carry;
+    if (B == 0) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    b = CoreCellRelaxed(B);
+    s = CellDigit[b] + complement(da) + carry;
     carry = s >= 10;
-    f.Store(f.B, b, (b & CellWM) | SumCode[s]);
+    f.Store(B, b, (b & CellWM) | SumCode[s]);
     if (!aDone) {
       aDone = (a & CellWM) != 0;
-      --f.A;
+      --A;
     }
-    --f.B;
+    --B;
     ++count;
   }
-  f.Finish();
-  // See AddSubtract: an A of zero leaves the base at 10 and B as it is.
-  if (carry == 0 && base == 9) Recomplement<false>(TCoreAccess<false>(), f.B + count, count);
+  AAR = static_cast<uint16_t>(A);
+  BAR = static_cast<uint16_t>(B);
+  // See AddSubtract: an A of zero leaves the base at 10 and B as it is. Otherwise no final carry
+  // means A exceeded B: the count positions just stored are recomplemented, the sign inverted.
+  if (carry != 0 || base != 9) return;
+  unsigned borrow = 0;
+  for (unsigned j = 1, at = B + count; j <= count; ++j, --at) {
+    const uint16_t c = CoreCellRelaxed(at);
+    unsigned d = 10 - CellDigit[c] - borrow;
+    if (d >= 10) {
+      borrow = 0;
+      d -= 10;
+    } else {
+      borrow = 1;
+    }
+    const unsigned zone = j == 1 ? InvertedSignZone(c & CellCode) : c & ZoneMask;
+    f.Store(at, c, (c & CellWM) | zone | DigitCode(d));
+  }
 }
 
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
