@@ -75,22 +75,27 @@ namespace {
 // MCE while nothing is watched or traced: ExecMCE's storage and registers, the registers in host
 // registers and one address check per position read.
 void FastMCE() {
-  TPlainField f;
-  // Reading the words could fail only on their first addresses.
-  f.Read(f.A);
-  f.Read(f.B);
-  const unsigned units = f.B;
-  uint8_t a = 0;
+  const TPlainField f;
+  unsigned A = f.A, B = f.B;
+  // Reading the words could fail only on their first addresses; after them, running down, only
+  // on 0.
+  f.Read(A);
+  f.Read(B);
+  const unsigned units = B;
+  unsigned a = 0;
   bool suppress = false, wb = false, needA = true;
-  for (unsigned i = 0; !wb; ++i) {
+  for (bool first = true; !wb; first = false) {
     if (needA) {
-      a = f.Read(f.A) & CellCode;
-      --f.A;
+      if (A == 0) [[unlikely]]
+        TPlainField::Fail(A, B, A);
+      a = CoreCellRelaxed(A) & CellCode;
+      --A;
       needA = false;
     }
-    if (i == 0) a &= 0x0F;
-    const unsigned at = f.B;
-    const uint16_t b = f.Read(at);
+    if (first) a &= 0x0F;
+    if (B == 0) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    const uint16_t b = CoreCellRelaxed(B);
     const uint8_t code = b & CellCode;
     wb = (b & CellWM) != 0;
     if (code == CodeBlank || code == CodeZero) {
@@ -99,21 +104,21 @@ void FastMCE() {
         suppress = true;
         wm = CellWM;
       }
-      f.Store(at, b, wm | a);
+      f.Store(B, b, wm | a);
       needA = true;
     } else if (code == CodeAmpersand) {
-      f.Store(at, b, (b & CellWM) | CodeBlank);
+      f.Store(B, b, (b & CellWM) | CodeBlank);
     }
-    f.B = at - 1;
+    --B;
   }
 
-  ++f.A;
-  ++f.B;
-  const uint16_t first = CoreCellRelaxed(f.B);
-  f.Store(f.B, first, first & CellCode);
+  // Back up the edit word from its high-order position: every position was read above.
+  ++A;
+  ++B;
+  const uint16_t high = CoreCellRelaxed(B);
+  f.Store(B, high, high & CellCode);
   do {
-    const unsigned at = f.B;
-    const uint16_t b = f.Read(at);
+    const uint16_t b = CoreCellRelaxed(B);
     const uint8_t code = b & CellCode;
     wb = (b & CellWM) != 0;
     if (code >= 1 && code <= 9) suppress = false;
@@ -124,10 +129,11 @@ void FastMCE() {
       cell = (cell & CellWM) | CodeBlank;
       store = true;
     }
-    if (store) f.Store(at, b, cell & CellCode);
-    f.B = at + 1;
-  } while (!wb && f.B <= units);
-  f.Finish();
+    if (store) f.Store(B, b, cell & CellCode);
+    ++B;
+  } while (!wb && B <= units);
+  AAR = static_cast<uint16_t>(A);
+  BAR = static_cast<uint16_t>(B);
 }
 } // namespace
 
