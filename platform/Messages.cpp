@@ -36,16 +36,38 @@ constexpr auto HandOverBudget = 5ms;
 // which on a virtual machine takes about as long as the whole round trip.
 constexpr auto PauseSpin = 5us;
 
-// One step of a wait that began at start: a pause at first, a yield after PauseSpin.
-void WaitStep(TClock::time_point now, TClock::time_point start) {
-  if (now - start < PauseSpin) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  } else {
-    std::this_thread::yield();
+// A wait of a few tens of microseconds for the other thread: it pauses at first, then yields,
+// until its time is up. A clock read costs as much as many pauses on a virtual machine, so while
+// pausing it reads the clock every 16th step.
+class TShortWait {
+public:
+  explicit TShortWait(std::chrono::microseconds length) { Restart(length); }
+
+  void Restart(std::chrono::microseconds length) {
+    Start = Now = TClock::now();
+    Deadline = Start + length;
+    Steps = 0;
   }
-}
+
+  // One step of the wait; false, without waiting, once its time is up.
+  bool Step() {
+    const bool pausing = Now - Start < PauseSpin;
+    if (!pausing || (++Steps & 15) == 0) Now = TClock::now();
+    if (Now >= Deadline) return false;
+    if (pausing) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+private:
+  TClock::time_point Start, Now, Deadline;
+  unsigned Steps = 0;
+};
 
 // What the message layer knows of one window thread. Shared by the thread (thread_local) and the
 // receivers of its targets, so that it lives as long as either.
@@ -89,16 +111,14 @@ struct TSendState {
 
   // Mostly yields rather than spins: on a loaded machine the window thread may need this core.
   void Wait() {
-    const TClock::time_point start = TClock::now(), deadline = start + SenderSpin;
+    TShortWait wait(SenderSpin);
     while (!Done.load(std::memory_order_acquire)) {
-      const TClock::time_point now = TClock::now();
-      if (now >= deadline) {
+      if (!wait.Step()) {
         std::unique_lock guard(Lock);
         Sleeping = true;
         Wake.wait(guard, [this] { return Done.load(std::memory_order_acquire); });
         return;
       }
-      WaitStep(now, start);
     }
   }
 };
@@ -205,19 +225,14 @@ bool Registered(HWND window) {
 void AwaitNextSend() {
   TWindowThread& w = *ThisWindowThread();
   if (!w.Hot) return;
-  const TClock::time_point start = TClock::now();
-  TClock::time_point waitStart = start, deadline = start + WindowSpin;
-  const TClock::time_point budget = start + HandOverBudget;
+  const TClock::time_point budget = TClock::now() + HandOverBudget;
+  TShortWait wait(WindowSpin);
   w.Slot.store(SlotOpen, std::memory_order_release);
   for (;;) {
     std::uintptr_t slot = w.Slot.load(std::memory_order_acquire);
     const bool queued = w.Queued.load(std::memory_order_relaxed) != 0;
-    const TClock::time_point now = TClock::now();
     if (slot == SlotOpen || slot == SlotClosed) {
-      if (!queued && now < deadline) {
-        WaitStep(now, waitStart);
-        continue;
-      }
+      if (!queued && wait.Step()) continue;
       // Close the slot, unless a send has just been handed over.
       if (slot == SlotClosed || w.Slot.compare_exchange_strong(slot, SlotClosed)) {
         if (!queued) w.Hot = false;
@@ -233,8 +248,7 @@ void AwaitNextSend() {
         Registered(m->Target) ? Dispatch(m->Target, m->Msg, m->WParam, m->LParam) : 0;
     const bool more = w.Queued.load(std::memory_order_relaxed) == 0 && TClock::now() < budget;
     if (more) {
-      waitStart = TClock::now();
-      deadline = waitStart + WindowSpin;
+      wait.Restart(WindowSpin);
       w.Slot.store(SlotOpen, std::memory_order_release);
     }
     m->Release(result);
