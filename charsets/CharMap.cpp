@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 TMappingString MappingString{BasicMinChars};
 // True from the start: until a script sets a mapping of its own, card files take theirs from the
@@ -54,7 +55,9 @@ std::string CharAndHex(char c) {
 bool ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return false;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string data = std::move(whole).str();
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find('\n', start);
@@ -266,6 +269,7 @@ void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::strin
   std::array<int16_t, 256> places;
   for (unsigned byte = 0; byte < 256; ++byte)
     places[byte] = static_cast<int16_t>(MapPosition(map, static_cast<char>(byte)));
+  cards.reserve(cards.size() + lines.size());
   for (size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
     const size_t width = std::max<size_t>(line.size(), 80);
