@@ -147,7 +147,9 @@ void InvalidateDecodes(unsigned AD) noexcept {
   static_assert(MaxDecodeSpan <= 16 && sizeof(std::atomic<uint8_t>) == 1);
   // Only the decodes read from AD: a subroutine's return address stored into its exit branch must
   // not cost the instructions before it their decodes. The entry k positions before AD is read
-  // from AD when its span exceeds k.
+  // from AD when its span exceeds k. The spans are rewritten sixteen at a time, which is safe as
+  // only one thread stores into storage at a time: the processor, or another thread while the
+  // processor waits on it or is stopped.
 #if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
   if (AD >= MaxDecodeSpan - 1) {
     auto* at = reinterpret_cast<__m128i*>(&DecodeSpan[AD - (MaxDecodeSpan - 1)]);
