@@ -214,11 +214,41 @@ template <class Access> unsigned MoveAndSuppress(const Access& core) {
 } // namespace
 
 void ExecMCS() {
+  if (FieldsPlain()) return ExecMCSPlain();
   const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
 }
+// MCS while nothing is watched or traced: MoveAndSuppress with the registers in host registers.
 void ExecMCSPlain() {
-  MoveAndSuppress(TCoreAccess<false>());
+  const TPlainField f;
+  unsigned A = f.A, B = f.B, count = 0;
+  uint16_t a;
+  do {
+    if (A - 1u >= f.Size - 1u) [[unlikely]]
+      TPlainField::Fail(A, B, A);
+    a = CoreCellRelaxed(A);
+    if (B - 1u >= f.Size - 1u) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    // The units position loses its sign zone; the B field its word marks.
+    f.Store(B, CoreCellRelaxed(B), a & (count == 0 ? 0x0F : CellCode));
+    --A;
+    --B;
+    ++count;
+  } while (!(a & CellWM));
+  // Back up the positions just stored.
+  bool suppress = true;
+  for (unsigned i = 0; i < count; ++i) {
+    ++B;
+    const uint16_t cell = CoreCellRelaxed(B);
+    const uint8_t c = cell & CellCode;
+    if (suppress && (c == CodeZero || c == CodeComma)) f.Store(B, cell, 0);
+    if (c >= 1 && c <= 9)
+      suppress = false;
+    else if (c != 0 && c != CodeZero && c != CodeComma && c != CodeMinus)
+      suppress = true;
+  }
+  AAR = static_cast<uint16_t>(A);
+  BAR = static_cast<uint16_t>(B);
 }
 void TraceMCS() {
   TraceText(FromTo("MCS Move Characters and Suppress Zeros from "));
