@@ -19,6 +19,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include <sched.h>
+
 namespace {
 
 const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -33,25 +35,32 @@ constexpr auto SenderSpin = 50us;
 constexpr auto WindowSpin = 50us;
 constexpr auto HandOverBudget = 5ms;
 // For the first few microseconds of such a wait a thread only pauses: a yield is a system call,
-// which on a virtual machine takes about as long as the whole round trip.
+// which on a virtual machine takes about as long as the whole round trip. It pauses only while the
+// other thread was last seen on another processor: sharing one, the other can run only after a
+// yield, and pausing would waste the time it needs.
 constexpr auto PauseSpin = 5us;
 
-// A wait of a few tens of microseconds for the other thread: it pauses at first, then yields,
-// until its time is up. A clock read costs as much as many pauses on a virtual machine, so while
-// pausing it reads the clock every 16th step.
+int CurrentCpu() {
+  return sched_getcpu();
+}
+
+// A wait of a few tens of microseconds for the other thread: it pauses at first (if it may), then
+// yields, until its time is up. A clock read costs as much as many pauses on a virtual machine, so
+// while pausing it reads the clock every 16th step.
 class TShortWait {
 public:
-  explicit TShortWait(std::chrono::microseconds length) { Restart(length); }
+  TShortWait(std::chrono::microseconds length, bool mayPause) { Restart(length, mayPause); }
 
-  void Restart(std::chrono::microseconds length) {
+  void Restart(std::chrono::microseconds length, bool mayPause) {
     Start = Now = TClock::now();
     Deadline = Start + length;
+    PauseUntil = mayPause ? Start + PauseSpin : Start;
     Steps = 0;
   }
 
   // One step of the wait; false, without waiting, once its time is up.
   bool Step() {
-    const bool pausing = Now - Start < PauseSpin;
+    const bool pausing = Now < PauseUntil;
     if (!pausing || (++Steps & 15) == 0) Now = TClock::now();
     if (Now >= Deadline) return false;
     if (pausing) {
@@ -65,7 +74,7 @@ public:
   }
 
 private:
-  TClock::time_point Start, Now, Deadline;
+  TClock::time_point Start, Now, Deadline, PauseUntil;
   unsigned Steps = 0;
 };
 
@@ -79,6 +88,9 @@ struct TWindowThread {
   std::atomic<std::uintptr_t> Slot{0};
   // Window thread only: a send was handled lately, so its sender may well send again soon.
   bool Hot = false;
+  // The processors the window thread and the last sender to it were last seen on (-1: not yet).
+  std::atomic<int> WindowCpu{-1};
+  std::atomic<int> SenderCpu{-1};
 };
 constexpr std::uintptr_t SlotClosed = 0, SlotOpen = 1;
 std::atomic<unsigned long> HandedOver{0};
@@ -110,8 +122,8 @@ struct TSendState {
   }
 
   // Mostly yields rather than spins: on a loaded machine the window thread may need this core.
-  void Wait() {
-    TShortWait wait(SenderSpin);
+  void Wait(bool mayPause) {
+    TShortWait wait(SenderSpin, mayPause);
     while (!Done.load(std::memory_order_acquire)) {
       if (!wait.Step()) {
         std::unique_lock guard(Lock);
@@ -226,7 +238,12 @@ void AwaitNextSend() {
   TWindowThread& w = *ThisWindowThread();
   if (!w.Hot) return;
   const TClock::time_point budget = TClock::now() + HandOverBudget;
-  TShortWait wait(WindowSpin);
+  auto mayPause = [&w] {
+    const int cpu = CurrentCpu();
+    w.WindowCpu.store(cpu, std::memory_order_relaxed);
+    return w.SenderCpu.load(std::memory_order_relaxed) != cpu;
+  };
+  TShortWait wait(WindowSpin, mayPause());
   w.Slot.store(SlotOpen, std::memory_order_release);
   for (;;) {
     std::uintptr_t slot = w.Slot.load(std::memory_order_acquire);
@@ -248,7 +265,7 @@ void AwaitNextSend() {
         Registered(m->Target) ? Dispatch(m->Target, m->Msg, m->WParam, m->LParam) : 0;
     const bool more = w.Queued.load(std::memory_order_relaxed) == 0 && TClock::now() < budget;
     if (more) {
-      wait.Restart(WindowSpin);
+      wait.Restart(WindowSpin, mayPause());
       w.Slot.store(SlotOpen, std::memory_order_release);
     }
     m->Release(result);
@@ -296,6 +313,7 @@ bool TMessageTarget::OnWindowThread() const {
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   TRegistry& r = Registry();
   std::shared_ptr<TSendState> send;
+  bool mayPause = false;
   {
     std::unique_lock guard(r.Lock);
     if (r.ShutDown || !r.Targets.contains(window)) return 0;
@@ -306,6 +324,9 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     send = std::make_shared<TSendState>();
     const auto& thread = static_cast<TReceiver*>(window->Receiver())->WindowThread();
+    const int cpu = CurrentCpu();
+    thread->SenderCpu.store(cpu, std::memory_order_relaxed);
+    mayPause = thread->WindowCpu.load(std::memory_order_relaxed) != cpu;
     auto* event = new TMessageEvent(window, msg, wParam, lParam, send);
     // Handed over only when nothing else of ours waits in the queue.
     std::uintptr_t open = SlotOpen;
@@ -313,7 +334,7 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         !thread->Slot.compare_exchange_strong(open, reinterpret_cast<std::uintptr_t>(event)))
       event->Post(window->Receiver(), thread);
   }
-  send->Wait();
+  send->Wait(mayPause);
   return send->Result;
 }
 
