@@ -311,11 +311,64 @@ void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {
   CoreInvalidAddress(AD);
 }
 
+namespace {
+// The fetch of an instruction not kept, while no read is watched: the instruction is decoded from
+// its cells at once, kept, and the registers set from the decode, as the fetch character by
+// character would. False, with nothing done, for anything out of the common run, which that
+// fetch then decides: a failure, a unit address, an index register, an instruction too long to
+// keep or too near the end of storage.
+bool QuickFetch(unsigned start) {
+  if (start - 1u >= static_cast<unsigned>(CoreSize) - MaxDecodeSpan) return false;
+  const uint16_t first = CoreCellRelaxed(start);
+  if ((first & CellWM) == 0) return false;
+  const uint8_t op = first & CellCode;
+  // The characters after the op code, up to the position that ends the instruction: the next
+  // word mark, or for B the blank after a 3-character address, or for CS and SW the 7th.
+  uint8_t c[MaxDecodeSpan];
+  unsigned end = 1;
+  for (;; ++end) {
+    if (end == MaxDecodeSpan) return false;
+    const uint16_t cell = CoreCellRelaxed(start + end);
+    c[end] = cell & CellCode;
+    if ((cell & CellWM) != 0) {
+      if (end == 3 || end == 6) return false; // an unexpected word mark
+      break;
+    }
+    if ((end == 4 && op == 50 && c[end] == 0) || (end == 7 && (op == 17 || op == 27))) break;
+  }
+  TDecoded d;
+  d.Op = op;
+  d.Length = static_cast<uint8_t>(end < 8 ? end : 8);
+  d.Next = static_cast<uint8_t>(end);
+  d.Flags = FormFlags(op, d.Length);
+  // The d-character is the last of the positions 1, 4, 7, 8... inside the instruction.
+  if (end >= 2) d.D = c[end <= 4 ? 1 : end <= 7 ? 4 : end - 1];
+  // An index register's zone on the tens, or an invalid character (among them the % of a unit
+  // address), sends the fetch the long way.
+  auto address = [](uint8_t h, uint8_t t, uint8_t u) {
+    return (t & 0x30) != 0 ? -1 : AddressFieldValue(h, t, u);
+  };
+  if (end >= 4) {
+    const int a = address(c[1], c[2], c[3]);
+    if (a < 0) return false;
+    d.A = static_cast<uint16_t>(a);
+  }
+  if (end >= 7) {
+    const int b = address(c[4], c[5], c[6]);
+    if (b < 0) return false;
+    d.B = static_cast<uint16_t>(b);
+  }
+  RememberDecode(start, end + 1, d);
+  return ApplyDecode(start, d);
+}
+} // namespace
+
 void Fetch() {
   const unsigned start = IAR;
   if (const TDecoded* d = KeptDecode(start)) {
     if (ApplyDecode(start, *d)) return;
   }
+  if (DecodeCacheUsable() && QuickFetch(start)) return;
 
   unsigned ad = start;
   InstrAddr = static_cast<uint16_t>(ad);

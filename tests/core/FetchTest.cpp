@@ -1,5 +1,8 @@
 #include "support/MachineFixture.h"
 
+#include <random>
+#include <string>
+
 using FetchTest = MachineTest;
 
 namespace {
@@ -304,4 +307,74 @@ TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
     }
   }
   EXPECT_GT(kept, 400u);
+}
+
+// A fetch that decodes an instruction from its cells at once (no read watched) against the fetch
+// character by character (a read stop set on an unused position): random instructions, mostly
+// well formed, must give the same registers, the same failure and the same kept decode.
+TEST_F(FetchTest, QuickFetchMatchesTheCharacterByCharacterFetch) {
+  std::mt19937 rng(1401);
+  auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  // Mostly digits; now and then a zone (thousands, index register or unit address), a blank, or
+  // any code.
+  auto character = [&]() -> uint8_t {
+    const unsigned r = below(20);
+    if (r == 0) return static_cast<uint8_t>(below(64));
+    if (r == 1) return 0;
+    if (r == 2) return 28; // %
+    const uint8_t digit = static_cast<uint8_t>(1 + below(10));
+    return r < 5 ? static_cast<uint8_t>(digit | below(4) << 4) : digit;
+  };
+  const uint8_t ops[] = {49, 50, 51, 36, 35, 40, 56, 17, 27, 53, 2, 25};
+  struct TOutcome {
+    unsigned I, A, B, D, Length, Op, At;
+    bool IO;
+    std::string Failure;
+    bool operator==(const TOutcome&) const = default;
+  };
+  unsigned quick = 0;
+  for (unsigned trial = 0; trial < 4000; ++trial) {
+    CoreClear();
+    Put(87, "^" + Addr(below(3000)));
+    Put(92, "^" + Addr(below(3000)));
+    Put(97, below(8) == 0 ? "^0#5" : "^" + Addr(below(3000)));
+    // Near the end of storage now and then.
+    const unsigned at = below(6) == 0 ? CoreSize - 1 - below(14) : 1000;
+    const unsigned length = 1 + below(12);
+    for (unsigned k = 0; k < 14 && at + k < CoreSize; ++k) {
+      const bool wm = k == 0 ? below(20) != 0 : k == length || below(25) == 0;
+      const uint8_t code = k == 0 ? ops[below(std::size(ops))] : character();
+      CoreWriteBoth(at + k, wm, code);
+    }
+    const unsigned aar = 1 + below(15000), bar = 1 + below(15000);
+    auto fetch = [&](bool watched) {
+      AAR = static_cast<uint16_t>(aar);
+      BAR = static_cast<uint16_t>(bar);
+      DChar = 5;
+      CoreReadStop = watched ? 15999 : 0;
+      IAR = static_cast<uint16_t>(at);
+      TOutcome out;
+      out.Failure = FailureOf([] { Fetch(); });
+      CoreReadStop = 0;
+      out.I = IAR;
+      out.A = AAR;
+      out.B = BAR;
+      out.D = DChar;
+      out.Length = InstrLength;
+      out.Op = OpCode;
+      out.At = InstrAddr;
+      out.IO = IOAddress;
+      return out;
+    };
+    InvalidateAllDecodes();
+    const TOutcome checked = fetch(true);
+    InvalidateAllDecodes();
+    const TOutcome fast = fetch(false);
+    EXPECT_EQ(fast, checked) << "trial " << trial;
+    if (checked.Failure == "no failure" && ApplyKeptDecode(at)) {
+      ++quick;
+      EXPECT_EQ(fetch(false), checked) << "trial " << trial << " kept";
+    }
+  }
+  EXPECT_GT(quick, 1000u);
 }
