@@ -112,9 +112,11 @@ struct TPlainField {
   unsigned B = BAR;
   const unsigned Size = CoreSize;
 
-  uint16_t Read(unsigned AD) const {
+  uint16_t Read(unsigned AD) const { return Read(AD, A, B); }
+  // For a routine that keeps the registers in its own variables: fails with a and b.
+  uint16_t Read(unsigned AD, unsigned a, unsigned b) const {
     if (AD - 1u >= Size - 1u) [[unlikely]]
-      Fail(A, B, AD);
+      Fail(a, b, AD);
     return CoreCellRelaxed(AD);
   }
   // AD was read before, so it is valid.

@@ -115,12 +115,8 @@ void ExecMCWPlain() {
   unsigned A = f.A, B = f.B;
   uint16_t a, b;
   do {
-    if (A - 1u >= f.Size - 1u) [[unlikely]]
-      TPlainField::Fail(A, B, A);
-    a = CoreCellRelaxed(A);
-    if (B - 1u >= f.Size - 1u) [[unlikely]]
-      TPlainField::Fail(A, B, B);
-    b = CoreCellRelaxed(B);
+    a = f.Read(A, A, B);
+    b = f.Read(B, A, B);
     f.Store(B, b, (b & CellWM) | (a & CellCode));
     --A;
     --B;
@@ -146,12 +142,8 @@ void ExecLCAPlain() {
   unsigned A = f.A, B = f.B;
   uint16_t a;
   do {
-    if (A - 1u >= f.Size - 1u) [[unlikely]]
-      TPlainField::Fail(A, B, A);
-    a = CoreCellRelaxed(A);
-    if (B - 1u >= f.Size - 1u) [[unlikely]]
-      TPlainField::Fail(A, B, B);
-    f.Store(B, CoreCellRelaxed(B), a & (CellWM | CellCode));
+    a = f.Read(A, A, B);
+    f.Store(B, f.Read(B, A, B), a & (CellWM | CellCode));
     --A;
     --B;
   } while (!(a & CellWM));
@@ -224,13 +216,9 @@ void ExecMCSPlain() {
   unsigned A = f.A, B = f.B, count = 0;
   uint16_t a;
   do {
-    if (A - 1u >= f.Size - 1u) [[unlikely]]
-      TPlainField::Fail(A, B, A);
-    a = CoreCellRelaxed(A);
-    if (B - 1u >= f.Size - 1u) [[unlikely]]
-      TPlainField::Fail(A, B, B);
+    a = f.Read(A, A, B);
     // The units position loses its sign zone; the B field its word marks.
-    f.Store(B, CoreCellRelaxed(B), a & (count == 0 ? 0x0F : CellCode));
+    f.Store(B, f.Read(B, A, B), a & (count == 0 ? 0x0F : CellCode));
     --A;
     --B;
     ++count;
