@@ -230,8 +230,7 @@ void FastAddSubtract(bool subtract) {
   const TPlainField f;
   const uint16_t a = f.Read(f.A);
   const uint16_t b = f.Read(f.B);
-  if (subtract == (Minus(a & CellCode) == Minus(b & CellCode)))
-    return FastComplementAdd(a, b);
+  if (subtract == (Minus(a & CellCode) == Minus(b & CellCode))) return FastComplementAdd(a, b);
   // True add: the units position keeps its zone.
   const unsigned s = CellDigit[a] + CellDigit[b];
   f.Store(f.B, b, (b & (CellWM | ZoneMask)) | SumCode[s]);

@@ -155,7 +155,8 @@ void InvalidateDecodes(unsigned AD) noexcept {
     auto* at = reinterpret_cast<__m128i*>(&DecodeSpan[AD - (MaxDecodeSpan - 1)]);
     const __m128i spans = _mm_loadu_si128(at);
     // Byte j is the entry 11 - j positions before AD; the bytes past AD are never cleared.
-    const __m128i distance = _mm_setr_epi8(11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 127, 127, 127, 127);
+    const __m128i distance =
+        _mm_setr_epi8(11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 127, 127, 127, 127);
     static_assert(MaxDecodeSpan == 12);
     const __m128i reads = _mm_cmpgt_epi8(spans, distance);
     if (_mm_movemask_epi8(reads) != 0) _mm_storeu_si128(at, _mm_andnot_si128(reads, spans));
@@ -222,8 +223,10 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
   uint8_t flags = op == 40 ? BFromA : 0;
   if (length >= 2) flags |= SetsD;
   if (length >= 4) flags |= SetsA;
-  if (length >= 7) flags |= SetsB;
-  else if (length >= 4 && !KeepsBAR(static_cast<uint8_t>(op))) flags |= SetsB | BIsA;
+  if (length >= 7)
+    flags |= SetsB;
+  else if (length >= 4 && !KeepsBAR(static_cast<uint8_t>(op)))
+    flags |= SetsB | BIsA;
   return flags;
 }
 
@@ -236,8 +239,10 @@ template <unsigned Op, unsigned Length>
   OpCode = static_cast<uint8_t>(Op);
   if constexpr ((flags & BFromA) != 0) BAR = AAR.Get();
   if constexpr ((flags & SetsA) != 0) AAR = d.A;
-  if constexpr ((flags & BIsA) != 0) BAR = d.A;
-  else if constexpr ((flags & SetsB) != 0) BAR = d.B;
+  if constexpr ((flags & BIsA) != 0)
+    BAR = d.A;
+  else if constexpr ((flags & SetsB) != 0)
+    BAR = d.B;
   if constexpr ((flags & SetsD) != 0) DChar = d.D;
   InstrLength = static_cast<uint8_t>(Length);
   IAR = static_cast<uint16_t>(start + d.Next);

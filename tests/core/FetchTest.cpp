@@ -270,9 +270,7 @@ TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
     unsigned I, A, B, D, Length, Op, At;
     bool operator==(const TRegs&) const = default;
   };
-  auto regs = [] {
-    return TRegs{IAR, AAR, BAR, DChar, InstrLength, OpCode, InstrAddr};
-  };
+  auto regs = [] { return TRegs{IAR, AAR, BAR, DChar, InstrLength, OpCode, InstrAddr}; };
   auto preset = [] {
     AAR = 111;
     BAR = 222;
@@ -282,8 +280,13 @@ TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
     InstrAddr = 9;
   };
   // The instruction's characters after the op code; the blank after "B 500" ends it at 4.
-  const std::string tails[] = {"", "X", Addr(300), Addr(300) + "Y", Addr(300) + Addr(400),
-                               Addr(300) + Addr(400) + "Z", Addr(300) + Addr(400) + "XYZ",
+  const std::string tails[] = {"",
+                               "X",
+                               Addr(300),
+                               Addr(300) + "Y",
+                               Addr(300) + Addr(400),
+                               Addr(300) + Addr(400) + "Z",
+                               Addr(300) + Addr(400) + "XYZ",
                                Addr(500) + " "};
   unsigned kept = 0;
   for (uint8_t op = 1; op < 64; ++op) {
