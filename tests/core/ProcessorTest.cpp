@@ -103,6 +103,47 @@ TEST_F(ProcessorTest, OpcodeStopWinsOverAddressStop) {
   EXPECT_EQ(Reads(), 0u);
 }
 
+// A program that has run once has its instructions' decodes kept; the stops must still be taken
+// on them, with the stopped instruction fetched and not executed.
+TEST_F(ProcessorTest, StopsAreTakenOnInstructionsWhoseDecodesAreKept) {
+  // 1000: A ONE,COUNT  1007: C LIMIT,COUNT  1014: B 1000 unequal  1019: H
+  Put(500, "^000");
+  Put(503, "^1");
+  Put(506, "^005");
+  Put(1000,
+      "^A" + Addr(503) + Addr(502) + "^C" + Addr(508) + Addr(502) + "^B" + Addr(1000) + "/^.^.");
+  auto runFromStart = [this] {
+    Put(500, "^000");
+    IAR = 1000;
+    RunBurst();
+  };
+  runFromStart();
+  ASSERT_EQ(State.Get(), ProgramHalt);
+  ASSERT_EQ(Text(500, 502), "^005");
+
+  struct TStopCase {
+    const char* Name;
+    uint16_t Address;
+    uint8_t Opcode;
+    const char* Message;
+  };
+  const TStopCase cases[] = {{"address stop on C", 1007, 0, "Address Stop at"},
+                             {"opcode stop on C", 0, 51, "Opcode Stop at"}};
+  for (const TStopCase& c : cases) {
+    AddressStop = c.Address;
+    OpcodeStop = c.Opcode;
+    runFromStart();
+    AddressStop = 0;
+    OpcodeStop = 0;
+    TraceInstructions = false;
+    EXPECT_EQ(State.Get(), StopCondition) << c.Name;
+    EXPECT_EQ(StopMessage.Get(), c.Message) << c.Name;
+    EXPECT_EQ(InstrAddr.Get(), 1007) << c.Name;
+    EXPECT_EQ(IAR.Get(), 1014) << c.Name;
+    EXPECT_EQ(Text(500, 502), "^001") << c.Name; // the A ran once, the C is pending
+  }
+}
+
 TEST_F(ProcessorTest, CoreWriteStopFinishesTheMoveAndFetchesTheNextInstruction) {
   Put(500, "^ABCDE");
   Put(600, "^VWXYZ");
