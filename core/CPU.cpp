@@ -230,66 +230,81 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
   return flags;
 }
 
-// ApplyDecode with the op code and the length known, for a decode without index registers.
-template <unsigned Op, unsigned Length>
-[[gnu::always_inline]] inline void ApplyForm(unsigned start, const TDecoded& d) {
+// ApplyDecode with the op code and the length known, and whether an index register is named.
+template <unsigned Op, unsigned Length, bool WithIndex>
+[[gnu::always_inline]] inline bool ApplyForm(unsigned start, const TDecoded& d) {
   constexpr uint8_t flags = FormFlags(Op, Length);
+  unsigned a = d.A, b = d.B;
+  if constexpr (WithIndex) {
+    if (d.IndexA) {
+      const int x = IndexValue(d.IndexA);
+      if (x < 0) return false;
+      a += static_cast<unsigned>(x);
+    }
+    if (d.IndexB) {
+      const int x = IndexValue(d.IndexB);
+      if (x < 0) return false;
+      b += static_cast<unsigned>(x);
+    }
+  }
   InstrAddr = static_cast<uint16_t>(start);
   IOAddress = false;
   OpCode = static_cast<uint8_t>(Op);
   if constexpr ((flags & BFromA) != 0) BAR = AAR.Get();
-  if constexpr ((flags & SetsA) != 0) AAR = d.A;
+  if constexpr ((flags & SetsA) != 0) AAR = static_cast<uint16_t>(a);
   if constexpr ((flags & BIsA) != 0)
-    BAR = d.A;
+    BAR = static_cast<uint16_t>(a);
   else if constexpr ((flags & SetsB) != 0)
-    BAR = d.B;
+    BAR = static_cast<uint16_t>(b);
   if constexpr ((flags & SetsD) != 0) DChar = d.D;
   InstrLength = static_cast<uint8_t>(Length);
   IAR = static_cast<uint16_t>(start + d.Next);
+  return true;
 }
 
-template <unsigned Op, unsigned Length> bool RunForm(unsigned start, const TDecoded& d) {
-  ApplyForm<Op, Length>(start, d);
+template <unsigned Op, unsigned Length, bool WithIndex>
+bool RunForm(unsigned start, const TDecoded& d) {
+  if (!ApplyForm<Op, Length, WithIndex>(start, d)) return false;
   PlainFormRoutine(Op, Length)();
   return true;
 }
 
+// Forms by op code, length and index: (op * FormCount + length's place) * 2 + indexed.
 constexpr unsigned FormLengths[] = {1, 2, 4, 5, 7, 8};
 constexpr unsigned FormCount = std::size(FormLengths);
 constexpr uint16_t NoForm = 0xFFFF;
 
 template <size_t... I> constexpr auto MakeRunForms(std::index_sequence<I...>) {
   return std::array<TRunDecoded, sizeof...(I)>{
-      RunForm<I / FormCount, FormLengths[I % FormCount]>...};
+      RunForm<I / 2 / FormCount, FormLengths[I / 2 % FormCount], I % 2 != 0>...};
 }
-constexpr auto RunForms = MakeRunForms(std::make_index_sequence<64 * FormCount>());
+constexpr auto RunForms = MakeRunForms(std::make_index_sequence<64 * FormCount * 2>());
 
 template <size_t... I> constexpr auto MakeApplyForms(std::index_sequence<I...>) {
-  return std::array<void (*)(unsigned, const TDecoded&), sizeof...(I)>{
-      ApplyForm<I / FormCount, FormLengths[I % FormCount]>...};
+  return std::array<TRunDecoded, sizeof...(I)>{
+      ApplyForm<I / 2 / FormCount, FormLengths[I / 2 % FormCount], I % 2 != 0>...};
 }
-constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount>());
+constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount * 2>());
 
 // The form a decode fits, or NoForm: then the routine that handles any decode runs it.
 uint16_t FormOf(const TDecoded& d) {
-  if ((d.Flags & Indexed) == 0) {
-    for (unsigned i = 0; i < FormCount; ++i)
-      if (FormLengths[i] == d.Length && FormFlags(d.Op, d.Length) == d.Flags)
-        return static_cast<uint16_t>(d.Op * FormCount + i);
-  }
+  const bool indexed = (d.Flags & Indexed) != 0;
+  for (unsigned i = 0; i < FormCount; ++i)
+    if (FormLengths[i] == d.Length && FormFlags(d.Op, d.Length) == (d.Flags & ~Indexed))
+      return static_cast<uint16_t>((d.Op * FormCount + i) * 2 + (indexed ? 1 : 0));
   return NoForm;
 }
 
 // B of 5 characters on a compare indicator: the branch routine for its d-character.
 template <void (*Routine)()> bool RunBranchOnCompare(unsigned start, const TDecoded& d) {
-  ApplyForm<50, 5>(start, d);
+  ApplyForm<50, 5, false>(start, d);
   Routine();
   return true;
 }
 
 TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
   if (form == NoForm) return RunAny;
-  if (d.Op == 50 && d.Length == 5) {
+  if (d.Op == 50 && d.Length == 5 && (d.Flags & Indexed) == 0) {
     switch (d.D) {
     case 17: return RunBranchOnCompare<ExecBUnequal>;
     case 18: return RunBranchOnCompare<ExecBEqual>;
@@ -306,8 +321,7 @@ bool ApplyKeptDecode(unsigned start) {
   const TDecoded* d = KeptDecode(start);
   if (d == nullptr) return false;
   if (d->Form == NoForm) return ApplyDecode(start, *d);
-  ApplyForms[d->Form](start, *d);
-  return true;
+  return ApplyForms[d->Form](start, *d);
 }
 
 void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {

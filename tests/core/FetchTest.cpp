@@ -280,19 +280,20 @@ TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
     InstrAddr = 9;
   };
   // The instruction's characters after the op code; the blank after "B 500" ends it at 4.
-  const std::string tails[] = {"",
-                               "X",
-                               Addr(300),
-                               Addr(300) + "Y",
-                               Addr(300) + Addr(400),
-                               Addr(300) + Addr(400) + "Z",
-                               Addr(300) + Addr(400) + "XYZ",
-                               Addr(500) + " "};
+  const std::string tails[] = {"", "X", Addr(300), Addr(300) + "Y", Addr(300) + Addr(400),
+                               Addr(300) + Addr(400) + "Z", Addr(300) + Addr(400) + "XYZ",
+                               Addr(500) + " ",
+                               // addresses through the index registers
+                               Addr(300, 1), Addr(300, 2) + "Y", Addr(300, 3) + Addr(400),
+                               Addr(300) + Addr(400, 1) + "Z", Addr(300, 2) + Addr(400, 3)};
   unsigned kept = 0;
   for (uint8_t op = 1; op < 64; ++op) {
     if (op == 28) continue; // % is no op code but an address character
     for (const std::string& tail : tails) {
       CoreClear();
+      Put(87, "^" + Addr(1111));
+      Put(92, "^" + Addr(2222));
+      Put(97, "^" + Addr(3333));
       PutStorage(1000, "^N" + tail + "^.");
       CoreWrite(1000, op);
       preset();
@@ -309,7 +310,7 @@ TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
       EXPECT_EQ(regs(), fetched) << "op " << BcdToAscii(op) << " with " << tail.size() << " more";
     }
   }
-  EXPECT_GT(kept, 400u);
+  EXPECT_GT(kept, 700u);
 }
 
 // A fetch that decodes an instruction from its cells at once (no read watched) against the fetch
