@@ -82,34 +82,33 @@ void FastMCE() {
   f.Read(A);
   f.Read(B);
   const unsigned units = B;
-  unsigned a = 0;
-  bool suppress = false, wb = false, needA = true;
+  bool suppress = false, wb = false;
+  // Each data character is read as soon as the last was placed (the first loses its zone), then
+  // the edit word is scanned to the next blank or zero, which takes it, or to its word mark.
   for (bool first = true; !wb; first = false) {
-    if (needA) {
-      if (A == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A);
-      a = CoreCellRelaxed(A) & CellCode;
-      --A;
-      needA = false;
-    }
-    if (first) a &= 0x0F;
-    if (B == 0) [[unlikely]]
-      TPlainField::Fail(A, B, B);
-    const uint16_t b = CoreCellRelaxed(B);
-    const uint8_t code = b & CellCode;
-    wb = (b & CellWM) != 0;
-    if (code == CodeBlank || code == CodeZero) {
-      unsigned wm = b & CellWM;
-      if (code == CodeZero && !suppress) {
-        suppress = true;
-        wm = CellWM;
+    if (A == 0) [[unlikely]]
+      TPlainField::Fail(A, B, A);
+    const unsigned a = CoreCellRelaxed(A) & (first ? 0x0F : CellCode);
+    --A;
+    for (;;) {
+      if (B == 0) [[unlikely]]
+        TPlainField::Fail(A, B, B);
+      const uint16_t b = CoreCellRelaxed(B);
+      const uint8_t code = b & CellCode;
+      wb = (b & CellWM) != 0;
+      --B;
+      if (code == CodeBlank || code == CodeZero) {
+        unsigned wm = b & CellWM;
+        if (code == CodeZero && !suppress) {
+          suppress = true;
+          wm = CellWM;
+        }
+        f.Store(B + 1, b, wm | a);
+        break;
       }
-      f.Store(B, b, wm | a);
-      needA = true;
-    } else if (code == CodeAmpersand) {
-      f.Store(B, b, (b & CellWM) | CodeBlank);
+      if (code == CodeAmpersand) f.Store(B + 1, b, (b & CellWM) | CodeBlank);
+      if (wb) break;
     }
-    --B;
   }
 
   // Back up the edit word from its high-order position: every position was read above.
