@@ -175,21 +175,28 @@ void InvalidateAllDecodes() noexcept {
 }
 
 namespace {
+// Adds to the kept addresses a and b the index registers d names, as they are now; false where one
+// does not hold a valid address.
+inline bool AddIndexRegisters(const TDecoded& d, unsigned& a, unsigned& b) {
+  if (d.IndexA) {
+    const int x = IndexValue(d.IndexA);
+    if (x < 0) return false;
+    a += static_cast<unsigned>(x);
+  }
+  if (d.IndexB) {
+    const int x = IndexValue(d.IndexB);
+    if (x < 0) return false;
+    b += static_cast<unsigned>(x);
+  }
+  return true;
+}
+
 // Sets the registers as a fetch of the instruction d was decoded from would. False, with nothing
 // set, where an index register does not hold a valid address.
 inline bool ApplyDecode(unsigned start, const TDecoded& d) {
   unsigned a = d.A, b = d.B;
   if (d.Flags & Indexed) [[unlikely]] {
-    if (d.IndexA) {
-      const int x = IndexValue(d.IndexA);
-      if (x < 0) return false;
-      a += static_cast<unsigned>(x);
-    }
-    if (d.IndexB) {
-      const int x = IndexValue(d.IndexB);
-      if (x < 0) return false;
-      b += static_cast<unsigned>(x);
-    }
+    if (!AddIndexRegisters(d, a, b)) return false;
   }
   if (d.Flags & BIsA) b = a;
   InstrAddr = static_cast<uint16_t>(start);
@@ -236,16 +243,7 @@ template <unsigned Op, unsigned Length, bool WithIndex>
   constexpr uint8_t flags = FormFlags(Op, Length);
   unsigned a = d.A, b = d.B;
   if constexpr (WithIndex) {
-    if (d.IndexA) {
-      const int x = IndexValue(d.IndexA);
-      if (x < 0) return false;
-      a += static_cast<unsigned>(x);
-    }
-    if (d.IndexB) {
-      const int x = IndexValue(d.IndexB);
-      if (x < 0) return false;
-      b += static_cast<unsigned>(x);
-    }
+    if (!AddIndexRegisters(d, a, b)) return false;
   }
   InstrAddr = static_cast<uint16_t>(start);
   IOAddress = false;
