@@ -269,27 +269,31 @@ void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::strin
   std::array<int16_t, 256> places;
   for (unsigned byte = 0; byte < 256; ++byte)
     places[byte] = static_cast<int16_t>(MapPosition(map, static_cast<char>(byte)));
+  auto translated = [&](const std::string& text, size_t count) {
+    std::string out = text.substr(0, count);
+    for (char& c : out)
+      c = MapChars[static_cast<size_t>(places[static_cast<unsigned char>(c)])];
+    return out;
+  };
   cards.reserve(cards.size() + lines.size());
   for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string& line = lines[n];
-    const size_t width = std::max<size_t>(line.size(), 80);
-    std::string card(width, ' ');
-    for (size_t col = 0; col < width; ++col) {
-      const char c = col < line.size() ? line[col] : ' ';
-      const int p = places[static_cast<unsigned char>(c)];
-      if (p < 0) {
+    // Translated in place, blank-padded to 80 columns, once every column is known to map.
+    std::string& card = lines[n];
+    card.resize(std::max<size_t>(card.size(), 80), ' ');
+    for (size_t col = 0; col < card.size(); ++col) {
+      const char c = card[col];
+      if (places[static_cast<unsigned char>(c)] < 0) {
         WindowAction = TWindowAction::Show;
-        std::string original = line;
-        original.resize(width, ' ');
-        const std::string partial = card.substr(0, col) + original.substr(col);
+        const std::string partial = translated(card, col) + card.substr(col);
         throw Exception("Unmapped character: " + CharAndHex(c) + " at column " +
                         std::to_string(col + 1) + " of card " + std::to_string(n + 1) +
                         " in file:-" + CR + fileName + CR + "Card in error (original):-" + CR +
-                        original + CR + "Partially translated:-" + CR + partial + CR +
+                        card + CR + "Partially translated:-" + CR + partial + CR +
                         "Mapping String:-" + CR + map);
       }
-      card[col] = MapChars[static_cast<size_t>(p)];
     }
+    for (char& c : card)
+      c = MapChars[static_cast<size_t>(places[static_cast<unsigned char>(c)])];
     cards.push_back(std::move(card));
   }
   WindowAction = TWindowAction::Hide;
