@@ -95,7 +95,7 @@ using TRunDecoded = bool (*)(unsigned start, const TDecoded& d);
 
 struct TDecoded {
   TRunDecoded Run = nullptr;
-  uint16_t Form = 0; // index of Run in RunForms, or NoForm
+  uint16_t Form = 0; // index of Run in RunForms
   uint16_t A = 0, B = 0;
   uint8_t Op = 0, D = 0, Length = 0, Next = 0, Flags = 0;
   uint8_t IndexA = 0, IndexB = 0; // zone of the tens character: 0 none, else the index register
@@ -113,68 +113,11 @@ inline bool DecodeKept(unsigned start) {
   return DecodeSpan[start].load(std::memory_order_relaxed) != 0;
 }
 
-uint16_t FormOf(const TDecoded& d);
-TRunDecoded RunOf(const TDecoded& d, uint16_t form);
-
 // Whether a fetch may skip its storage reads: the reads it skips must not be watched.
 inline bool DecodeCacheUsable() {
   return CoreReadStop == 0 && !CoreInitCheck;
 }
 
-void RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
-  TDecoded& e = DecodeCache[ad];
-  e.A = d.A;
-  e.B = d.B;
-  e.Op = d.Op;
-  e.D = d.D;
-  e.Length = d.Length;
-  e.Next = d.Next;
-  e.Flags = d.Flags;
-  e.IndexA = d.IndexA;
-  e.IndexB = d.IndexB;
-  e.Form = FormOf(d);
-  e.Run = RunOf(d, e.Form);
-  // A load and a store, as every store of the processor's: the only other writer while the
-  // processor runs is the core display clearing Changed, and losing that costs one repaint.
-  for (unsigned i = 0; i < span; ++i)
-    Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
-                       std::memory_order_relaxed);
-  DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
-}
-} // namespace
-
-void InvalidateDecodes(unsigned AD) noexcept {
-  static_assert(MaxDecodeSpan <= 16 && sizeof(std::atomic<uint8_t>) == 1);
-  // Only the decodes read from AD: a subroutine's return address stored into its exit branch must
-  // not cost the instructions before it their decodes. The entry k positions before AD is read
-  // from AD when its span exceeds k. The spans are rewritten sixteen at a time, which is safe as
-  // only one thread stores into storage at a time: the processor, or another thread while the
-  // processor waits on it or is stopped.
-#if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
-  if (AD >= MaxDecodeSpan - 1) {
-    auto* at = reinterpret_cast<__m128i*>(&DecodeSpan[AD - (MaxDecodeSpan - 1)]);
-    const __m128i spans = _mm_loadu_si128(at);
-    // Byte j is the entry 11 - j positions before AD; the bytes past AD are never cleared.
-    const __m128i distance =
-        _mm_setr_epi8(11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 127, 127, 127, 127);
-    static_assert(MaxDecodeSpan == 12);
-    const __m128i reads = _mm_cmpgt_epi8(spans, distance);
-    if (_mm_movemask_epi8(reads) != 0) _mm_storeu_si128(at, _mm_andnot_si128(reads, spans));
-    return;
-  }
-#endif
-  const unsigned first = AD >= MaxDecodeSpan ? AD - MaxDecodeSpan + 1 : 0;
-  for (unsigned i = first; i <= AD; ++i)
-    if (DecodeSpan[i].load(std::memory_order_relaxed) > AD - i)
-      DecodeSpan[i].store(0, std::memory_order_relaxed);
-}
-
-void InvalidateAllDecodes() noexcept {
-  for (auto& span : DecodeSpan)
-    span.store(0, std::memory_order_relaxed);
-}
-
-namespace {
 // Adds to the kept addresses a and b the index registers d names, as they are now; false where one
 // does not hold a valid address.
 inline bool AddIndexRegisters(const TDecoded& d, unsigned& a, unsigned& b) {
@@ -188,38 +131,6 @@ inline bool AddIndexRegisters(const TDecoded& d, unsigned& a, unsigned& b) {
     if (x < 0) return false;
     b += static_cast<unsigned>(x);
   }
-  return true;
-}
-
-// Sets the registers as a fetch of the instruction d was decoded from would. False, with nothing
-// set, where an index register does not hold a valid address.
-inline bool ApplyDecode(unsigned start, const TDecoded& d) {
-  unsigned a = d.A, b = d.B;
-  if (d.Flags & Indexed) [[unlikely]] {
-    if (!AddIndexRegisters(d, a, b)) return false;
-  }
-  if (d.Flags & BIsA) b = a;
-  InstrAddr = static_cast<uint16_t>(start);
-  IOAddress = false;
-  OpCode = d.Op;
-  if (d.Flags & BFromA) BAR = AAR.Get();
-  if (d.Flags & SetsA) AAR = static_cast<uint16_t>(a);
-  if (d.Flags & SetsB) BAR = static_cast<uint16_t>(b);
-  if (d.Flags & SetsD) DChar = d.D;
-  InstrLength = d.Length;
-  IAR = static_cast<uint16_t>(start + d.Next);
-  return true;
-}
-
-// The decode kept for the instruction at start, or null.
-inline const TDecoded* KeptDecode(unsigned start) {
-  if (start >= CoreSize || !DecodeCacheUsable()) return nullptr;
-  return DecodeKept(start) ? &DecodeCache[start] : nullptr;
-}
-
-bool RunAny(unsigned start, const TDecoded& d) {
-  if (!ApplyDecode(start, d)) return false;
-  PlainExecuteTable[d.Op]();
   return true;
 }
 
@@ -237,7 +148,9 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
   return flags;
 }
 
-// ApplyDecode with the op code and the length known, and whether an index register is named.
+// Sets the registers as a fetch of the instruction d was decoded from would, for its op code, its
+// length and whether it names an index register. False, with nothing set, where an index register
+// does not hold a valid address.
 template <unsigned Op, unsigned Length, bool WithIndex>
 [[gnu::always_inline]] inline bool ApplyForm(unsigned start, const TDecoded& d) {
   constexpr uint8_t flags = FormFlags(Op, Length);
@@ -284,7 +197,7 @@ template <size_t... I> constexpr auto MakeApplyForms(std::index_sequence<I...>) 
 }
 constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount * 2>());
 
-// The form a decode fits, or NoForm: then the routine that handles any decode runs it.
+// The form a decode fits, or NoForm (none that a fetch makes): such a decode is not kept.
 uint16_t FormOf(const TDecoded& d) {
   const bool indexed = (d.Flags & Indexed) != 0;
   for (unsigned i = 0; i < FormCount; ++i)
@@ -301,7 +214,6 @@ template <void (*Routine)()> bool RunBranchOnCompare(unsigned start, const TDeco
 }
 
 TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
-  if (form == NoForm) return RunAny;
   if (d.Op == 50 && d.Length == 5 && (d.Flags & Indexed) == 0) {
     switch (d.D) {
     case 17: return RunBranchOnCompare<ExecBUnequal>;
@@ -313,13 +225,80 @@ TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
   }
   return RunForms[form];
 }
+inline bool ApplyKept(unsigned start, const TDecoded& d) {
+  return ApplyForms[d.Form](start, d);
+}
+
+// Keeps d as the decode of the instruction at ad, read from span positions; null where it fits no
+// form.
+const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
+  const uint16_t form = FormOf(d);
+  if (form == NoForm) return nullptr;
+  TDecoded& e = DecodeCache[ad];
+  e.A = d.A;
+  e.B = d.B;
+  e.Op = d.Op;
+  e.D = d.D;
+  e.Length = d.Length;
+  e.Next = d.Next;
+  e.Flags = d.Flags;
+  e.IndexA = d.IndexA;
+  e.IndexB = d.IndexB;
+  e.Form = form;
+  e.Run = RunOf(d, form);
+  // A load and a store, as every store of the processor's: the only other writer while the
+  // processor runs is the core display clearing Changed, and losing that costs one repaint.
+  for (unsigned i = 0; i < span; ++i)
+    Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
+                       std::memory_order_relaxed);
+  DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
+  return &e;
+}
+} // namespace
+
+void InvalidateDecodes(unsigned AD) noexcept {
+  static_assert(MaxDecodeSpan <= 16 && sizeof(std::atomic<uint8_t>) == 1);
+  // Only the decodes read from AD: a subroutine's return address stored into its exit branch must
+  // not cost the instructions before it their decodes. The entry k positions before AD is read
+  // from AD when its span exceeds k. The spans are rewritten sixteen at a time, which is safe as
+  // only one thread stores into storage at a time: the processor, or another thread while the
+  // processor waits on it or is stopped.
+#if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
+  if (AD >= MaxDecodeSpan - 1) {
+    auto* at = reinterpret_cast<__m128i*>(&DecodeSpan[AD - (MaxDecodeSpan - 1)]);
+    const __m128i spans = _mm_loadu_si128(at);
+    // Byte j is the entry 11 - j positions before AD; the bytes past AD are never cleared.
+    const __m128i distance =
+        _mm_setr_epi8(11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 127, 127, 127, 127);
+    static_assert(MaxDecodeSpan == 12);
+    const __m128i reads = _mm_cmpgt_epi8(spans, distance);
+    if (_mm_movemask_epi8(reads) != 0) _mm_storeu_si128(at, _mm_andnot_si128(reads, spans));
+    return;
+  }
+#endif
+  const unsigned first = AD >= MaxDecodeSpan ? AD - MaxDecodeSpan + 1 : 0;
+  for (unsigned i = first; i <= AD; ++i)
+    if (DecodeSpan[i].load(std::memory_order_relaxed) > AD - i)
+      DecodeSpan[i].store(0, std::memory_order_relaxed);
+}
+
+void InvalidateAllDecodes() noexcept {
+  for (auto& span : DecodeSpan)
+    span.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+// The decode kept for the instruction at start, or null.
+inline const TDecoded* KeptDecode(unsigned start) {
+  if (start >= CoreSize || !DecodeCacheUsable()) return nullptr;
+  return DecodeKept(start) ? &DecodeCache[start] : nullptr;
+}
 } // namespace
 
 bool ApplyKeptDecode(unsigned start) {
   const TDecoded* d = KeptDecode(start);
   if (d == nullptr) return false;
-  if (d->Form == NoForm) return ApplyDecode(start, *d);
-  return ApplyForms[d->Form](start, *d);
+  return ApplyKept(start, *d);
 }
 
 void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {
@@ -375,15 +354,15 @@ bool QuickFetch(unsigned start) {
     if (b < 0) return false;
     d.B = static_cast<uint16_t>(b);
   }
-  RememberDecode(start, end + 1, d);
-  return ApplyDecode(start, d);
+  const TDecoded* kept = RememberDecode(start, end + 1, d);
+  return kept != nullptr && ApplyKept(start, *kept);
 }
 } // namespace
 
 void Fetch() {
   const unsigned start = IAR;
   if (const TDecoded* d = KeptDecode(start)) {
-    if (ApplyDecode(start, *d)) return;
+    if (ApplyKept(start, *d)) return;
   }
   if (DecodeCacheUsable() && QuickFetch(start)) return;
 
@@ -608,7 +587,7 @@ void RunLoop() {
     const unsigned start = IAR;
     if (fast && start < settings.Size) {
       const TDecoded& d = DecodeCache[start];
-      if (DecodeKept(start) && ApplyDecode(start, d)) {
+      if (DecodeKept(start) && ApplyKept(start, d)) {
         const unsigned op = d.Op;
         if (start == settings.AddressStop || op == settings.OpcodeStop) [[unlikely]] {
           // The stopped instruction is fetched but not executed.
