@@ -120,12 +120,6 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
   // The fields run down from valid addresses, so the only invalid one they can reach is 0.
   uint16_t b;
   unsigned sum;
-  const auto store = [](unsigned at, uint16_t old, unsigned cell) {
-    Core[at].store(static_cast<uint16_t>(cell | CellChanged | CellWritten),
-                   std::memory_order_relaxed);
-    if (old & CellCached) [[unlikely]]
-      InvalidateDecodes(at);
-  };
   if (!aDone) {
     // Both run down together: the nearer to 0 fails first, A before B when both are there.
     for (unsigned valid = std::min(A, B);; --valid) {
@@ -137,7 +131,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
       --A;
       if (b & CellWM) goto high;
       carry = sum >= 10;
-      store(B, b, SumCode[sum]);
+      CoreStoreCell(B, b, SumCode[sum]);
       --B;
       if (a & CellWM) break;
     }
@@ -149,7 +143,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
     sum = CellDigit[b] + carry;
     if (b & CellWM) break;
     carry = sum >= 10;
-    store(B, b, SumCode[sum]);
+    CoreStoreCell(B, b, SumCode[sum]);
     --B;
   }
 high:
@@ -158,7 +152,7 @@ high:
     zone = (zone + AZone) & ZoneMask;
     OverflowInd = true;
   }
-  store(B, b, SumCode[sum] | zone | CellWM);
+  CoreStoreCell(B, b, SumCode[sum] | zone | CellWM);
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B - 1);
 }

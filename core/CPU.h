@@ -120,12 +120,7 @@ struct TPlainField {
     return CoreCellRelaxed(AD);
   }
   // AD was read before, so it is valid.
-  void Store(unsigned AD, uint16_t old, unsigned cell) const {
-    Core[AD].store(static_cast<uint16_t>(cell | CellChanged | CellWritten),
-                   std::memory_order_relaxed);
-    if (old & CellCached) [[unlikely]]
-      InvalidateDecodes(AD);
-  }
+  static void Store(unsigned AD, uint16_t old, unsigned cell) { CoreStoreCell(AD, old, cell); }
   void Finish() const {
     AAR = static_cast<uint16_t>(A);
     BAR = static_cast<uint16_t>(B);

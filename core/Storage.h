@@ -81,6 +81,15 @@ inline uint16_t CoreCellRelaxed(unsigned AD) {
   return Core[AD].load(std::memory_order_relaxed);
 }
 
+// Stores cell (a code and perhaps a word mark) at AD, a checked address whose cell was old, marked
+// Changed and Written; a store clears CellCached, and the decodes read from AD are forgotten.
+inline void CoreStoreCell(unsigned AD, uint16_t old, unsigned cell) {
+  Core[AD].store(static_cast<uint16_t>(cell | CellChanged | CellWritten),
+                 std::memory_order_relaxed);
+  if (old & CellCached) [[unlikely]]
+    InvalidateDecodes(AD);
+}
+
 void CoreClear();
 
 inline void CoreCheckAddress(unsigned AD) {
@@ -105,34 +114,24 @@ inline TCoreChar CoreReadWM(unsigned AD) {
   return {(cell & CellWM) != 0, static_cast<uint8_t>(cell & CellCode)};
 }
 
-// A store clears CellCached: the decodes that read the position are forgotten.
 inline void CoreWrite(unsigned AD, unsigned CH) {
   CoreCheckAddress(AD);
   if (CH >= 64) CoreInvalidValue(CH);
-  uint16_t old = CoreCellRelaxed(AD);
-  Core[AD].store(static_cast<uint16_t>((old & CellWM) | CellChanged | CellWritten | CH),
-                 std::memory_order_relaxed);
-  if (old & CellCached) InvalidateDecodes(AD);
+  const uint16_t old = CoreCellRelaxed(AD);
+  CoreStoreCell(AD, old, (old & CellWM) | CH);
   if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH));
 }
 
 inline void CoreWriteWM(unsigned AD, bool WM) {
   CoreCheckAddress(AD);
-  uint16_t old = CoreCellRelaxed(AD);
-  Core[AD].store(
-      static_cast<uint16_t>((old & CellCode) | (WM ? CellWM : 0) | CellChanged | CellWritten),
-      std::memory_order_relaxed);
-  if (old & CellCached) InvalidateDecodes(AD);
+  const uint16_t old = CoreCellRelaxed(AD);
+  CoreStoreCell(AD, old, (old & CellCode) | (WM ? CellWM : 0));
   if (AD == CoreWriteStop) CoreWriteWMStopHit(AD);
 }
 
 inline void CoreWriteBoth(unsigned AD, bool WM, unsigned CH) {
   CoreCheckAddress(AD);
-  uint16_t old = CoreCellRelaxed(AD);
-  Core[AD].store(
-      static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten | (WM ? CellWM : 0)),
-      std::memory_order_relaxed);
-  if (old & CellCached) InvalidateDecodes(AD);
+  CoreStoreCell(AD, CoreCellRelaxed(AD), (CH & CellCode) | (WM ? CellWM : 0));
   if (AD == CoreWriteStop) CoreWriteStopHit(AD, static_cast<uint8_t>(CH & CellCode));
 }
 
@@ -168,12 +167,7 @@ public:
     if constexpr (Watched) return CoreWriteBoth(AD, WM, CH);
     if (AD - 1u >= Size - 1u) [[unlikely]]
       CoreInvalidAddress(AD);
-    uint16_t old = CoreCellRelaxed(AD);
-    Core[AD].store(
-        static_cast<uint16_t>((CH & CellCode) | CellChanged | CellWritten | (WM ? CellWM : 0)),
-        std::memory_order_relaxed);
-    if (old & CellCached) [[unlikely]]
-      InvalidateDecodes(AD);
+    CoreStoreCell(AD, CoreCellRelaxed(AD), (CH & CellCode) | (WM ? CellWM : 0));
   }
 
   // Keeps the word mark.
@@ -183,11 +177,8 @@ public:
       CoreInvalidAddress(AD);
     if (CH >= 64) [[unlikely]]
       CoreInvalidValue(CH);
-    uint16_t old = CoreCellRelaxed(AD);
-    Core[AD].store(static_cast<uint16_t>((old & CellWM) | CellChanged | CellWritten | CH),
-                   std::memory_order_relaxed);
-    if (old & CellCached) [[unlikely]]
-      InvalidateDecodes(AD);
+    const uint16_t old = CoreCellRelaxed(AD);
+    CoreStoreCell(AD, old, (old & CellWM) | CH);
   }
 
 private:
