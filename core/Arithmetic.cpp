@@ -62,14 +62,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The digit each code counts as, and the code each digit is written as.
-constexpr std::array<uint8_t, 64> DigitTable = [] {
-  std::array<uint8_t, 64> t{};
-  for (unsigned c = 0; c < 64; ++c)
-    t[c] = static_cast<uint8_t>(DigitOf(static_cast<uint8_t>(c)));
-  return t;
-}();
-
 // The digit of every cell value (code, word mark and the display's bits), so that the hot loops
 // look a cell up without masking it.
 constexpr unsigned CellValues = 0x800;
@@ -89,17 +81,17 @@ std::string Recomplement(const Access& core, unsigned units, unsigned count) {
   std::string text;
   unsigned ad = units, borrow = 0;
   for (unsigned j = 1; j <= count; ++j, --ad) {
-    TCoreChar c = core.ReadWM(ad);
-    unsigned d = 10 - DigitOf(c.CH) - borrow;
+    const uint16_t c = core.Cell(ad);
+    unsigned d = 10 - CellDigit[c] - borrow;
     if (d >= 10) {
       borrow = 0;
       d -= 10;
     } else {
       borrow = 1;
     }
-    uint8_t z = j == 1 ? InvertedSignZone(c.CH) : c.CH & ZoneMask;
+    const uint8_t z = j == 1 ? InvertedSignZone(c & CellCode) : c & ZoneMask;
     const uint8_t out = z | DigitCode(d);
-    core.WriteBoth(ad, c.WM, out);
+    core.WriteBoth(ad, (c & CellWM) != 0, out);
     if constexpr (Detail) text.insert(text.begin(), BcdToAscii(out));
   }
   return text;
@@ -200,22 +192,8 @@ high:
   }
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);
-  // See AddSubtract: an A of zero leaves the base at 10 and B as it is. Otherwise no final carry
-  // means A exceeded B: the count positions just stored are recomplemented, the sign inverted.
-  if (carry != 0 || base != 9) return;
-  unsigned borrow = 0;
-  for (unsigned j = 1, at = B + count; j <= count; ++j, --at) {
-    const uint16_t c = CoreCellRelaxed(at);
-    unsigned d = 10 - CellDigit[c] - borrow;
-    if (d >= 10) {
-      borrow = 0;
-      d -= 10;
-    } else {
-      borrow = 1;
-    }
-    const unsigned zone = j == 1 ? InvertedSignZone(c & CellCode) : c & ZoneMask;
-    f.Store(at, c, (c & CellWM) | zone | DigitCode(d));
-  }
+  // See AddSubtract: an A of zero leaves the base at 10 and B as it is.
+  if (carry == 0 && base == 9) Recomplement<false>(TCoreAccess<false>(), B + count, count);
 }
 
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
@@ -265,7 +243,7 @@ template <bool Detail, class Access> void AddSubtract(const Access& core, bool s
       b = core.Cell(r.B);
     }
     const bool bWM = (b & CellWM) != 0;
-    unsigned da = aDone ? 0 : DigitTable[a & CellCode];
+    unsigned da = aDone ? 0 : CellDigit[a];
     if (!trueAdd) {
       da = complementBase - da;
       if (da >= 10) {
@@ -274,7 +252,7 @@ template <bool Detail, class Access> void AddSubtract(const Access& core, bool s
         complementBase = 9;
       }
     }
-    unsigned s = DigitTable[b & CellCode] + da + carry;
+    unsigned s = CellDigit[b] + da + carry;
     carry = s >= 10;
     if (carry) s -= 10;
     if (i > 0) {
