@@ -114,30 +114,33 @@ void ExecBOnCharacter() {
   if (c == DChar) TakeBranch();
 }
 
-void ExecBOnIndicator() {
-  const uint8_t d = DChar;
-  if (!NamesIndicator[d & 0x3F]) InvalidDChar(static_cast<uint16_t>(IAR - 1));
+namespace {
+// B on the indicator d names; inlined, so that a constant d leaves its test alone.
+[[gnu::always_inline]] inline void BranchOnIndicator(uint8_t d) {
   BAR = static_cast<uint16_t>(d * 100);
   // 39 and 41 (printer busy) are never on.
   if (d != 39 && d != 41 && IndicatorOn(d)) TakeBranch();
 }
+} // namespace
+
+void ExecBOnIndicator() {
+  const uint8_t d = DChar;
+  if (!NamesIndicator[d & 0x3F]) InvalidDChar(static_cast<uint16_t>(IAR - 1));
+  BranchOnIndicator(d);
+}
 
 // B on a compare indicator, when the decode is kept: the d-character is known to name it.
-template <uint8_t D> void BranchOnCompare() {
-  BAR = static_cast<uint16_t>(D * 100);
-  if (IndicatorOn(D)) TakeBranch();
-}
 void ExecBUnequal() {
-  BranchOnCompare<17>();
+  BranchOnIndicator(17);
 }
 void ExecBEqual() {
-  BranchOnCompare<18>();
+  BranchOnIndicator(18);
 }
 void ExecBLow() {
-  BranchOnCompare<19>();
+  BranchOnIndicator(19);
 }
 void ExecBHigh() {
-  BranchOnCompare<20>();
+  BranchOnIndicator(20);
 }
 
 void ExecB() {
