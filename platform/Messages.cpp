@@ -121,7 +121,8 @@ struct TSendState {
     if (sleeping) Wake.notify_one();
   }
 
-  // Mostly yields rather than spins: on a loaded machine the window thread may need this core.
+  // Pauses briefly, then yields, then sleeps (TShortWait): on a loaded machine the window thread
+  // may need this core.
   void Wait(bool mayPause) {
     TShortWait wait(SenderSpin, mayPause);
     while (!Done.load(std::memory_order_acquire)) {
@@ -231,7 +232,7 @@ bool Registered(HWND window) {
 
 // Window thread, before its event loop blocks. After a send, its sender (a processor in a run of
 // card or print requests) is likely to send again within microseconds, and waking a thread that
-// blocked costs far more than that. So the thread waits a little while, yielding, and takes the
+// blocked costs far more than that. So the thread waits a little while (TShortWait) and takes the
 // sends that come meanwhile straight from the slot; posted messages end the wait, and so does a
 // time budget, so the loop's own events (timers, input, painting) are never held up for long.
 void AwaitNextSend() {
