@@ -6,6 +6,7 @@
 #include "console/CoreForm.h"
 #include "console/Guarded.h"
 #include "console/IBMTrace.h"
+#include "console/Machine.h"
 #include "console/MainForm.h"
 #include "console/ProgramNames.h"
 #include "core/CPU.h"
@@ -44,22 +45,22 @@ void TProgram::Add(std::unique_ptr<QWidget> window, bool visible) {
 void TProgram::Start(bool showWindows) {
   SetProgramNames(ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString()
                                       : ProgramFile);
-  CreateCPUThread();
+  TheMachine = std::make_unique<TMachine>(ProgramDirectory + ProgramBaseName + ".CMC",
+                                          ProgramDirectory);
+  TMachine& machine = *TheMachine;
 
-  auto console = std::make_unique<TMainForm>(Arguments);
+  auto console = std::make_unique<TMainForm>(machine, Arguments);
   MainForm = console.get();
   Add(std::move(console), true);
-  Add(std::make_unique<TCoreForm>(), true);
-  auto charMap = std::make_unique<TCharMapForm>(ProgramDirectory + ProgramBaseName + ".CMC");
-  TCharMap& cardFiles = charMap->CharMap();
-  Add(std::move(charMap), false);
-  auto trace = std::make_unique<TTraceForm>();
+  Add(std::make_unique<TCoreForm>(machine), true);
+  Add(std::make_unique<TCharMapForm>(machine.CharMap(), machine.Reader().Lock()), false);
+  auto trace = std::make_unique<TTraceForm>(machine.Trace());
   TraceForm = trace.get();
   Add(std::move(trace), true);
-  auto reader = std::make_unique<TReaderForm>(cardFiles, ProgramDirectory, Arguments);
+  auto reader = std::make_unique<TReaderForm>(machine);
   ReaderForm = reader.get();
   Add(std::move(reader), true);
-  auto printer = std::make_unique<TPrinterForm>();
+  auto printer = std::make_unique<TPrinterForm>(machine.Printer());
   PrinterForm = printer.get();
   Add(std::move(printer), true);
   Add(std::make_unique<TAboutForm>(), false);
@@ -68,6 +69,15 @@ void TProgram::Start(bool showWindows) {
 
   QObject::connect(MainForm, &TMainForm::Closed, QCoreApplication::instance(),
                    [] { QCoreApplication::exit(0); });
+  // Load follows whether the processor is busy, which the console learns.
+  QObject::connect(MainForm, &TMainForm::StatusUpdated, ReaderForm,
+                   [reader = ReaderForm] { reader->RefreshWindow(); });
+  // A card file named on the command line becomes the current one; it is loaded (once) after
+  // the first activation's reset.
+  if (!Arguments.empty()) {
+    std::lock_guard guard(machine.Reader().Lock());
+    machine.Reader().SetCommandLineDeck(Arguments.front());
+  }
   if (showWindows)
     for (QWidget* window : Visible)
       window->show();
@@ -88,6 +98,10 @@ void TProgram::Shutdown() {
   Running = false;
   ShutdownMessages();
   DestroyCPUThread();
+  Guarded([this] {
+    std::lock_guard guard(TheMachine->Printer().Lock());
+    TheMachine->Printer().WriteOutputFile();
+  });
   Visible.clear();
   while (!Created.empty())
     Created.pop_back();
@@ -95,4 +109,5 @@ void TProgram::Shutdown() {
   ReaderForm = nullptr;
   PrinterForm = nullptr;
   TraceForm = nullptr;
+  TheMachine.reset();
 }

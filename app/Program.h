@@ -1,21 +1,23 @@
 #pragma once
-// The emulator's start and end.
+// The windowed emulator's start and end.
 //
-// Start: the program names; the worker threads, created suspended before any window exists; the
-// windows, created in a fixed order (console, core display, character set processor, trace
-// display, card read-punch, printer, tape units, script display, script editor, about box,
-// configuration dialog), the visible ones shown. Once the message loop runs, the console's first
-// activation sets the machine up.
+// Start: the program names; the machine (console/Machine.h) with its processor thread, created
+// suspended before any window exists; the windows, its views, created in a fixed order (console,
+// core display, character set processor, trace display, card read-punch, printer, tape units,
+// script display, script editor, about box, configuration dialog), the visible ones shown. Once
+// the message loop runs, the console's first activation sets the machine up.
 //
 // End: closing the console ends the message loop. ShutdownMessages releases every worker thread
-// blocked in a send and makes later sends return at once, so the processor thread can be stopped
-// even while it runs or waits on a window; then the windows are destroyed, last created first.
+// blocked in a send (an error box) and makes later sends return at once, so the processor thread
+// can be stopped even while it runs; the print list is written to "TAVRO.PRN"; then the windows are
+// destroyed, last created first, and the machine last.
 #include <QWidget>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+class TMachine;
 class TMainForm;
 class TReaderForm;
 class TPrinterForm;
@@ -41,6 +43,7 @@ public:
   int Run();
   void Shutdown();
 
+  TMachine& Machine() const { return *TheMachine; }
   TMainForm* Console() const { return MainForm; }
   TReaderForm* Reader() const { return ReaderForm; }
   TPrinterForm* Printer() const { return PrinterForm; }
@@ -53,6 +56,7 @@ private:
 
   std::vector<std::string> Arguments;
   std::string ProgramFile;
+  std::unique_ptr<TMachine> TheMachine;
   std::vector<std::unique_ptr<QWidget>> Created;
   std::vector<QWidget*> Visible;
   TMainForm* MainForm = nullptr;

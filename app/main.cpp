@@ -1,18 +1,15 @@
-// TAVRO, the IBM 1401 emulator.
+// TAVRO, the IBM 1401 emulator. Batch mode runs here, without the window toolkit; the windowed
+// program is tavro-gui beside this one, which this one becomes when windows are wanted.
+#include "app/Batch.h"
 #include "app/CommandLine.h"
-#include "app/Program.h"
-#include "app/RunControl.h"
-#include "console/Fonts.h"
-#include "platform/Dialogs.h"
-#include "platform/QtDialogs.h"
 
-#include <QApplication>
-#include <QStringList>
-
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +21,47 @@ bool HaveDisplay() {
     return value != nullptr && *value != '\0';
   };
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+// The running program's file, which names the settings and control files beside it.
+std::string ProgramFile(const char* argv0) {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) return std::string(path, static_cast<size_t>(length));
+  return argv0;
+}
+
+// Replaces this process with tavro-gui; returns only when that failed.
+int RunWindows(const std::string& programFile, int argc, char** argv) {
+  const std::string folder = programFile.substr(0, programFile.find_last_of('/') + 1);
+  const std::string gui = folder + "tavro-gui";
+  std::vector<char*> arguments;
+  arguments.push_back(const_cast<char*>(gui.c_str()));
+  std::string option = "--program-file=" + programFile;
+  arguments.push_back(option.data());
+  for (int i = 1; i < argc; ++i)
+    arguments.push_back(argv[i]);
+  arguments.push_back(nullptr);
+  execv(gui.c_str(), arguments.data());
+  std::fprintf(stderr, "tavro: cannot start the windowed program %s: %s\n", gui.c_str(),
+               std::strerror(errno));
+  return ExitUsage;
+}
+
+// A file named on the command line must be there and be a file; whether it can be read is
+// found when it is loaded.
+bool UsableFile(const std::string& name) {
+  struct stat info {};
+  if (stat(name.c_str(), &info) != 0) {
+    std::fprintf(stderr, "tavro: %s: %s\n", name.c_str(),
+                 errno == ENOENT ? "no such file" : std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "tavro: %s: not a file\n", name.c_str());
+    return false;
+  }
+  return true;
 }
 } // namespace
 
@@ -44,10 +82,7 @@ int main(int argc, char** argv) {
     std::printf("tavro %s\n", TAVRO_VERSION);
     return 0;
   }
-  if (!line.File.empty() && !std::filesystem::is_regular_file(line.File)) {
-    std::fprintf(stderr, "tavro: %s: no such file\n", line.File.c_str());
-    return ExitUsage;
-  }
+  if (!line.File.empty() && !UsableFile(line.File)) return ExitUsage;
   if (line.Batch && !line.File.empty() && !IsDeckName(line.File)) {
     std::fprintf(stderr,
                  "tavro: %s: OCL scripts cannot run in batch mode yet; name a card deck "
@@ -55,33 +90,11 @@ int main(int argc, char** argv) {
                  line.File.c_str());
     return ExitUsage;
   }
+  const std::string programFile = ProgramFile(argv[0]);
   if (!line.Batch && !HaveDisplay()) {
     std::fprintf(stderr, "tavro: no display found; running in batch mode\n");
     line.Batch = true;
   }
-  if (line.Batch) {
-    // No window is shown and no display is needed. The minimal platform loads no fonts, which
-    // would take a third of a short run's time.
-    setenv("QT_QPA_PLATFORM", "minimal", 1);
-    SetBatchMode(true);
-    ProvideRuntimeFolder();
-  }
-
-  QApplication application(argc, argv);
-  QApplication::setStyle(QStringLiteral("Fusion"));
-  QApplication::setQuitOnLastWindowClosed(false);
-  InstallQtMessageBoxes();
-  InstallFontSubstitutes();
-
-  std::vector<std::string> arguments;
-  if (!line.File.empty()) arguments.push_back(line.File);
-  TProgram program(std::move(arguments));
-  program.Start(!line.Batch);
-  TRunControl run(program, line);
-  // Queued behind the console's first activation, which Start has queued.
-  QMetaObject::invokeMethod(
-      &run, [&run] { run.Begin(); }, Qt::QueuedConnection);
-  int status = program.Run();
-  program.Shutdown();
-  return status;
+  if (!line.Batch) return RunWindows(programFile, argc, argv);
+  return RunBatch(line, programFile);
 }

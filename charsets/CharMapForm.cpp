@@ -16,10 +16,15 @@ namespace {
 constexpr int ReportItemHeight = 11;
 }
 
-TCharMapForm::TCharMapForm(const std::string& cmcFileName, QWidget* parent)
-    : QWidget(parent, Qt::Tool), Map(cmcFileName) {
+TCharMapForm::TCharMapForm(TCharMap& map, std::mutex& lock, QWidget* parent)
+    : QWidget(parent, Qt::Tool), Map(map), MapLock(lock) {
   CreateControls();
   FormCreate();
+}
+
+TCharMapForm::~TCharMapForm() {
+  std::lock_guard guard(MapLock);
+  Map.OnLoadFinished = nullptr;
 }
 
 void TCharMapForm::CreateControls() {
@@ -65,8 +70,15 @@ void TCharMapForm::CreateControls() {
 void TCharMapForm::FormCreate() {
   setWindowTitle(QStringLiteral("IBM Emulation - Character Set Processor"));
   RegisterWindow(TWindowId::CharMap, this);
-  Map.OnLoadFinished = [this](TWindowAction action) { LoadFinished(action); };
-  Map.ShowMappingReport();
+  {
+    std::lock_guard guard(MapLock);
+    // Called under the lock, on the loading thread: the window acts on it later, on its own.
+    Map.OnLoadFinished = [this](TWindowAction action) {
+      QMetaObject::invokeMethod(
+          this, [this, action] { LoadFinished(action); }, Qt::QueuedConnection);
+    };
+    Map.ShowMappingReport();
+  }
   ShowReport();
 }
 
@@ -88,8 +100,13 @@ void TCharMapForm::RBUseCMCClick() {
 }
 
 void TCharMapForm::ShowReport() {
+  std::vector<std::string> report;
+  {
+    std::lock_guard guard(MapLock);
+    report = Map.Report();
+  }
   LBCharMap->clear();
-  for (const std::string& line : Map.Report()) {
+  for (const std::string& line : report) {
     auto* item = new QListWidgetItem(QString::fromLatin1(line), LBCharMap);
     item->setSizeHint(
         QSize(0, std::max(ReportItemHeight, QFontMetrics(LBCharMap->font()).height())));

@@ -3,15 +3,18 @@
 // or the string typed below), the active mapping string, and the report of the last card file
 // loaded.
 //
-// The card read-punch loads card files through the TCharMap this window holds. A load that
-// translates the whole file hides the window; one that stops at an unmapped character shows it,
-// so the operator sees the report of the failing file beside the error.
+// A view of the machine's character set processor (TCharMap), through which the card read-punch
+// loads card files, under the card read-punch's lock, which the window takes to read the report.
+// A load that translates the whole file hides the window; one that stops at an unmapped character
+// shows it, so the operator sees the report of the failing file beside the error. A load on
+// another thread reaches the window through a queued call.
 //
 // Everything here runs on the window thread.
 #include "charsets/CharMap.h"
 
 #include <QWidget>
 
+#include <mutex>
 #include <string>
 
 class QLabel;
@@ -22,8 +25,9 @@ class QRadioButton;
 class TCharMapForm : public QWidget {
   Q_OBJECT
 public:
-  // cmcFileName: program directory + program base name + ".CMC".
-  explicit TCharMapForm(const std::string& cmcFileName, QWidget* parent = nullptr);
+  // lock: the card read-punch's, which guards map.
+  TCharMapForm(TCharMap& map, std::mutex& lock, QWidget* parent = nullptr);
+  ~TCharMapForm() override;
 
   TCharMap& CharMap() { return Map; }
 
@@ -47,5 +51,6 @@ private:
   void ShowReport();
   void LoadFinished(TWindowAction action);
 
-  TCharMap Map;
+  TCharMap& Map;
+  std::mutex& MapLock;
 };

@@ -8,6 +8,7 @@
 #include "console/Settings.h"
 #include "console/WindowRegistry.h"
 #include "core/Storage.h"
+#include "platform/Exception.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -120,5 +121,7 @@ void TConfigForm::PBOKClick() {
   EBPOSName->setText(QString::fromStdString(name));
   WriteSettings(*IniFile, name, CBCoreInitCheck->isChecked(), SelectedSize);
   if (SelectedSize == 0) return;
-  if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) core->SetCoreSize(SelectedSize);
+  if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
+    if (!core->SetCoreSize(SelectedSize))
+      throw Exception("The core size is kept while the processor runs: stop it and try again");
 }

@@ -2,7 +2,7 @@
 // What the operator console shows and accepts, apart from its widgets: the status line and button
 // states for each processor state, the conversion of the stop fields, and the numbering of
 // windows in the console's commands and Windows box.
-#include "console/WindowRegistry.h"
+#include "console/WindowIds.h"
 
 #include <cstdint>
 #include <optional>

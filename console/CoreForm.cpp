@@ -3,6 +3,7 @@
 #include "charsets/IBMChars.h"
 #include "console/CoreDisplay.h"
 #include "console/Fonts.h"
+#include "console/Machine.h"
 #include "console/WindowRegistry.h"
 #include "core/Storage.h"
 
@@ -18,7 +19,8 @@ const QColor WordMarkColour(0x9D, 0x9D, 0xFF);
 const QColor ReadoutColour(0xC0, 0xC0, 0xC0);
 } // namespace
 
-TCoreForm::TCoreForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TCoreForm::TCoreForm(TMachine& machine, QWidget* parent)
+    : QWidget(parent, Qt::Window), Machine(machine) {
   setWindowTitle(QStringLiteral("IBM 1401 Emulator - Core Storage"));
   setFont(FixedFontPoints(QStringLiteral("Lucida Console"), 8));
   QPalette palette = this->palette();
@@ -44,6 +46,8 @@ TCoreForm::TCoreForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   FormCreate();
   FormResize();
   TIRefresh->start();
+  CoreNotice = std::make_unique<TNoticeConnection>(Machine.CoreChanged, this,
+                                                   [this] { CoreChanged(); });
 }
 
 void TCoreForm::FormCreate() {
@@ -58,21 +62,23 @@ void TCoreForm::FormResize() {
   SBBase->setGeometry(width() - 16, 0, 16, height());
 }
 
-void TCoreForm::SetCoreSize(unsigned size) {
-  if (size == 0 || size > MaxCoreSize) return;
-  if (size == CoreSize && Scaled) return;
-  if (size != CoreSize) {
-    CoreSize = static_cast<uint16_t>(size);
-    CoreClear();
-  }
-  SBBase->setMaximum(CoreScrollMaximum(size, VisibleRowCount));
-  Scaled = true;
+bool TCoreForm::SetCoreSize(unsigned size) {
+  if (size == 0 || size > MaxCoreSize) return true;
+  if (size == CoreSize && Scaled) return true;
+  if (!Machine.SetCoreSize(size)) return false;
+  Rescale();
+  Invalidate();
+  return true;
+}
+
+void TCoreForm::CoreChanged() {
+  Rescale();
   Invalidate();
 }
 
-void TCoreForm::ResetCore() {
-  CoreClear();
-  Invalidate();
+void TCoreForm::Rescale() {
+  SBBase->setMaximum(CoreScrollMaximum(CoreSize, VisibleRowCount));
+  Scaled = true;
 }
 
 void TCoreForm::SBBaseChange(int position) {

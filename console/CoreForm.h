@@ -6,26 +6,33 @@
 // and every visible position; the 250 ms timer redraws only the positions whose Changed flag is
 // set. Whichever paints a position clears its Changed flag with an atomic bit clear, so a store
 // the processor makes at the same moment is never lost: it sets the flag again.
+//
+// The machine clears and resizes storage (console/Machine.h); its CoreChanged notice makes the
+// display rescale its scroll bar and repaint whole.
+#include "platform/QtNotice.h"
+
 #include <QImage>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QScrollBar;
 class QTimer;
+class TMachine;
 
 class TCoreForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TCoreForm(QWidget* parent = nullptr);
+  explicit TCoreForm(TMachine& machine, QWidget* parent = nullptr);
 
-  // Window thread. The only way the size of core storage changes: a new size clears storage and
-  // rescales the scroll bar; the current size changes nothing. Sizes outside 1 to 16000 are
-  // ignored, as storage has room for no more.
-  void SetCoreSize(unsigned size);
-  // Clears storage at its current size and redraws.
-  void ResetCore();
+  // Window thread. A new size clears storage and rescales the scroll bar; the current size changes
+  // nothing. Sizes outside 1 to 16000 are ignored, as storage has room for no more. False, with
+  // nothing changed, while the processor is busy.
+  bool SetCoreSize(unsigned size);
+  // After storage was cleared or resized: rescale and repaint whole.
+  void CoreChanged();
 
   void TIRefreshTimer();
   void SBBaseChange(int position);
@@ -54,6 +61,7 @@ private:
   void FormCreate();
   void FormResize();
   void Invalidate();
+  void Rescale();
   void FullRepaint();
   void PaintHeader(QPainter& painter);
   // Returns the region it drew.
@@ -70,4 +78,6 @@ private:
   bool Scaled = false;  // the scroll bar has been scaled to a core size
   int Painted = 0;
   std::string ReadoutText;
+  TMachine& Machine;
+  std::unique_ptr<TNoticeConnection> CoreNotice;
 };

@@ -47,7 +47,7 @@ QCheckBox* TraceBox(QWidget* parent, const char* caption, const char* hint) {
 
 } // namespace
 
-TTraceForm::TTraceForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TTraceForm::TTraceForm(TTraceLog& log, QWidget* parent) : QWidget(parent, Qt::Window), Model(log) {
   setWindowTitle(QStringLiteral("IBM Emulation - Trace display"));
   resize(520, 440);
 
@@ -96,27 +96,24 @@ TTraceForm::TTraceForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 TTraceForm::~TTraceForm() {
+  TraceOptionsChanged.Connect(nullptr);
   HWND self = this;
   TraceWindow.compare_exchange_strong(self, nullptr);
 }
 
 void TTraceForm::FormCreate() {
   TraceWindow = this;
+  PostNoticeAs(TraceOptionsChanged, this, WM_TRACEOPTIONS);
   RegisterWindow(TWindowId::Trace, this);
   PBSave->setToolTip(QString::fromStdString("Save list to " + ProgramBaseName + ".Log"));
 }
 
-LRESULT TTraceForm::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
-  switch (msg) {
-  case WM_TRACELINE: AddLine(*reinterpret_cast<const std::string*>(lParam)); break;
-  case WM_TRACEOPTIONS: CBInstTrace->setChecked(TraceInstructions); break;
-  default: break;
+LRESULT TTraceForm::HandleMessage(UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_TRACEOPTIONS) {
+    TraceOptionsChanged.Taken();
+    CBInstTrace->setChecked(TraceInstructions);
   }
   return 0;
-}
-
-void TTraceForm::AddLine(const std::string& line) {
-  Model.AddLine(line);
 }
 
 void TTraceForm::SetInstructionTrace(bool on) {

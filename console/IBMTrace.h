@@ -1,13 +1,14 @@
 #pragma once
-// The trace display: one colour-coded list of the trace lines of the processor, the scripts and
-// the window thread, the five trace options, and the log file.
+// The trace display: the machine's trace log (core/Trace.h) as one colour-coded list of the trace
+// lines of the processor, the scripts and the window thread, the five trace options, and the log
+// file.
 //
-// Lines arrive as WM_TRACELINE, sent by any thread; the sender waits until the line is in the
-// list. The Instructions option may be switched by the processor thread (SetInstructionTrace in
-// core/Trace.h): the option takes effect at once and WM_TRACEOPTIONS brings the check box, and
-// the effects of its click, to the window thread.
+// Any thread adds lines to the log; the list follows in batches. The Instructions option may be
+// switched by the processor thread (SetInstructionTrace in core/Trace.h): the option takes effect
+// at once and WM_TRACEOPTIONS brings the check box, and the effects of its click, to the window
+// thread.
 #include "console/TraceList.h"
-#include "core/Messages.h"
+#include "console/Messages.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QPushButton;
 class TTraceForm : public QWidget, public TMessageTarget {
   Q_OBJECT
 public:
-  explicit TTraceForm(QWidget* parent = nullptr);
+  explicit TTraceForm(TTraceLog& log, QWidget* parent = nullptr);
   ~TTraceForm() override;
 
   // Window thread.
@@ -43,7 +44,6 @@ public:
 
 private:
   void FormCreate();
-  void AddLine(const std::string& line);
 
   TTraceModel Model;
 };

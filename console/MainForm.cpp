@@ -9,6 +9,7 @@
 #include "console/Fonts.h"
 #include "console/Guarded.h"
 #include "console/IBMTrace.h"
+#include "console/Machine.h"
 #include "console/ScriptControls.h"
 #include "console/WindowRegistry.h"
 #include "core/CPU.h"
@@ -81,19 +82,21 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (rect().contains(event->position().toPoint())) emit Clicked();
 }
 
-TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
+TMainForm::TMainForm(TMachine& machine, std::vector<std::string> arguments, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Arguments(std::move(arguments)) {
+      Machine(machine), Arguments(std::move(arguments)) {
   CreateControls();
   CreateMenus();
   TIRefreshHold = new QTimer(this);
   TIRefreshHold->setSingleShot(true);
   TIRefreshHold->setInterval(RefreshHoldInterval);
-  connect(TIRefreshHold, &QTimer::timeout, this, [] { CPURefreshPending = false; });
+  connect(TIRefreshHold, &QTimer::timeout, this, [] { CPURefresh.Taken(); });
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
+  CPURefresh.Connect(nullptr);
+  CPUSuspended.Connect(nullptr);
   HWND self = this;
   ConsoleWindow.compare_exchange_strong(self, nullptr);
 }
@@ -290,6 +293,8 @@ void TMainForm::CreateMenus() {
 
 void TMainForm::FormCreate() {
   ConsoleWindow = this;
+  PostNoticeAs(CPURefresh, this, WM_CPUREFRESH);
+  PostNoticeAs(CPUSuspended, this, WM_CPUSUSPENDED);
   RegisterWindow(TWindowId::Console, this);
   move(0, 0);
   setWindowTitle(QStringLiteral("IBM 1401 Emulator"));
@@ -309,13 +314,14 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
   case WM_CPUREFRESH:
     RefreshRegisters();
-    // The processor posts no refresh while the flag is set. Cleared at once, the window thread
+    // The processor posts no refresh until the notice is taken. Taken at once, the window thread
     // would redraw the registers as fast as it can, taking processor time from the machine for
-    // changes no eye can follow; cleared a frame later, the registers still show the run.
+    // changes no eye can follow; taken a frame later, the registers still show the run.
     if (!TIRefreshHold->isActive()) TIRefreshHold->start();
     break;
   case WM_CONSOLECOMMAND: ConsoleCommand(wParam, lParam); break;
   case WM_CPUSUSPENDED:
+    CPUSuspended.Taken();
     UpdateStatus();
     if (Scripts != nullptr) Scripts->ProcessorSuspended();
     emit ProcessorSuspended();
@@ -337,8 +343,7 @@ void TMainForm::ConsoleCommand(WPARAM code, LPARAM argument) {
   switch (code) {
   case CmdUpdateStatus: UpdateStatus(); break;
   case CmdSystemReset:
-    ClearCoreAndDevices();
-    ResetProcessor();
+    if (Machine.Reset()) RBRUN->setChecked(true);
     UpdateStatus();
     break;
   case CmdPressStart: PBStartClick(0); break;
@@ -356,10 +361,11 @@ void TMainForm::ConsoleCommand(WPARAM code, LPARAM argument) {
   case CmdCoreSize:
     if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
       core->SetCoreSize(static_cast<unsigned>(argument & 0xFFFF));
+    else
+      Machine.SetCoreSize(static_cast<unsigned>(argument & 0xFFFF));
     break;
   default: break;
   }
-  QCoreApplication::processEvents();
 }
 
 void TMainForm::SetStatusColours(const QColor& background, const QColor& text) {
@@ -391,6 +397,13 @@ void TMainForm::UpdateStatus() {
   Apply(PBExit, status.ResetAndPwrOff);
   // Resume continues with the instruction a stop left pending; only these stops leave one.
   PBResume->setEnabled(status.StepAndResume);
+  // A stop is shown at once; the processor may still be ending its burst, and the next one can
+  // start only after that (WM_CPUSUSPENDED brings the buttons back).
+  if (Machine.Busy()) {
+    PBStart->setEnabled(false);
+    PBResume->setEnabled(false);
+    PBReset->setEnabled(false);
+  }
   if (status.StepAndResume) RBSTEP->setChecked(true);
   switch (status.Focus) {
   case TFocus::Start: FocusButton(PBStart); break;
@@ -402,23 +415,17 @@ void TMainForm::UpdateStatus() {
     e->setEnabled(status.StopFieldsEnabled);
 
   PostMessage(this, WM_CPUREFRESH, 0, 0);
-  QCoreApplication::processEvents();
+  emit StatusUpdated();
 }
 
 void TMainForm::ResetProcessor() {
-  ResetProcessorState();
+  Machine.ResetProcessor();
   RBRUN->setChecked(true);
   UpdateStatus();
 }
 
 void TMainForm::ClearCoreAndDevices() {
-  if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
-    core->ResetCore();
-  else
-    CoreClear();
-  SendDeviceRequest(ReaderWindow.load(), ReaderReset);
-  SendDeviceRequest(PrinterWindow.load(), PrinterClear);
-  SendDeviceRequest(TapeWindow.load(), TapeReset);
+  Machine.ClearCoreAndDevices();
 }
 
 void TMainForm::FormActivate() {
@@ -454,18 +461,19 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::PBStartClick(int tag) {
+  // Refused while the processor is still ending its last burst: the pending instruction must run
+  // once, in the next burst, not twice.
   if (tag == 1) {
     RBRUN->setChecked(true);
-    ResumeFlag = true;
+    Machine.Resume();
+  } else {
+    Machine.Start(!RBRUN->isChecked());
   }
-  State = RBRUN->isChecked() ? Running : SingleStep;
-  WakeCPUThread();
   UpdateStatus();
 }
 
 void TMainForm::PBStopClick() {
-  StopMessage = "Operator Halt at";
-  State = OperatorHalt;
+  Machine.Stop();
   UpdateStatus();
 }
 

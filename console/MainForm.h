@@ -1,16 +1,19 @@
 #pragma once
-// The operator console: the emulator's main window and the 1401 operator's panel.
+// The operator console: the emulator's main window and the 1401 operator's panel, a view of the
+// machine (console/Machine.h).
 //
 // It shows the registers and the processor state, takes the mode and the stops, starts, stops,
 // resumes and resets the machine, sets the sense switches and Turbo, and shows and hides the other
-// windows. It receives WM_CPUREFRESH and WM_CPUSUSPENDED from the processor thread (posted) and
-// WM_CONSOLECOMMAND from the Reset button and the script thread (sent or posted, by command).
+// windows. The processor's notices reach it as WM_CPUREFRESH and WM_CPUSUSPENDED (posted), and
+// WM_CONSOLECOMMAND comes from the Reset button and the script thread (sent or posted, by command).
+// Start, Resume and Reset are enabled only while the processor is idle: a stop is shown at once,
+// but the next burst can start only once the processor has ended the last.
 // Its first activation sets the machine up: it places the other windows, sets the core size,
 // resets storage, the devices and the processor, loads the settings and starts the start-up
 // script. Closing it ends the program.
 //
 // Everything here runs on the window thread.
-#include "core/Messages.h"
+#include "console/Messages.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -26,6 +29,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class TMachine;
 class TScriptControls;
 
 // A label that reports a click, as the console's stop labels and window labels do.
@@ -44,7 +48,8 @@ class TMainForm : public QMainWindow, public TMessageTarget {
   Q_OBJECT
 public:
   // arguments: the command line without the program name.
-  explicit TMainForm(std::vector<std::string> arguments = {}, QWidget* parent = nullptr);
+  explicit TMainForm(TMachine& machine, std::vector<std::string> arguments = {},
+                     QWidget* parent = nullptr);
   ~TMainForm() override;
 
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -119,6 +124,8 @@ signals:
   void Closed();
   // The processor has stopped and the status line shows why (WM_CPUSUSPENDED).
   void ProcessorSuspended();
+  // UpdateStatus has run: what depends on whether the processor is busy may follow.
+  void StatusUpdated();
 
 protected:
   bool event(QEvent* event) override;
@@ -134,6 +141,7 @@ private:
   void FocusButton(QPushButton* button);
   void InstructionTraceOn();
 
+  TMachine& Machine;
   std::vector<std::string> Arguments;
   TScriptControls* Scripts = nullptr;
   bool FirstActivation = false;

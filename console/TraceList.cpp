@@ -22,46 +22,33 @@ QColor TraceKindColour(char kind) {
   }
 }
 
-void TTraceModel::AddLine(const std::string& line) {
-  if (line.empty()) return;
-  if (Lines.size() >= TraceLimit) {
-    Clear();
-    return;
-  }
-  Lines.push_back(line);
-  if (!FlushPending) {
-    FlushPending = true;
-    QTimer::singleShot(BatchInterval, this, &TTraceModel::Flush);
-  }
+TTraceModel::TTraceModel(TTraceLog& log, QObject* parent) : QAbstractListModel(parent), Log(log) {
+  LogNotice = std::make_unique<TNoticeConnection>(Log.Changed, this, [this] { LogChanged(); });
+}
+
+void TTraceModel::LogChanged() {
+  if (FlushPending) return;
+  FlushPending = true;
+  QTimer::singleShot(BatchInterval, this, &TTraceModel::Flush);
 }
 
 void TTraceModel::Flush() {
   FlushPending = false;
-  if (Shown >= Lines.size()) return;
-  beginInsertRows(QModelIndex(), static_cast<int>(Shown), static_cast<int>(Lines.size()) - 1);
-  Shown = Lines.size();
+  const unsigned generation = Log.Generation();
+  const size_t count = Log.Count();
+  if (generation != ShownGeneration || count < Shown) {
+    beginResetModel();
+    Shown = count;
+    ShownGeneration = generation;
+    endResetModel();
+    if (count > 0) emit Appended();
+    return;
+  }
+  if (Shown >= count) return;
+  beginInsertRows(QModelIndex(), static_cast<int>(Shown), static_cast<int>(count) - 1);
+  Shown = count;
   endInsertRows();
   emit Appended();
-}
-
-void TTraceModel::Clear() {
-  beginResetModel();
-  Lines.clear();
-  Lines.shrink_to_fit();
-  Shown = 0;
-  endResetModel();
-}
-
-void TTraceModel::SaveToFile(const std::string& fileName) const {
-  std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr) throw Exception("Cannot create file \"" + fileName + "\"");
-  bool ok = true;
-  for (const std::string& line : Lines) {
-    ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    ok = ok && std::fwrite("\r\n", 1, 2, file) == 2;
-  }
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) throw Exception("Error writing file \"" + fileName + "\"");
 }
 
 int TTraceModel::rowCount(const QModelIndex& parent) const {
@@ -70,7 +57,8 @@ int TTraceModel::rowCount(const QModelIndex& parent) const {
 
 QVariant TTraceModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(Shown)) return {};
-  const std::string& line = Lines[static_cast<size_t>(index.row())];
+  const std::string line = Log.Line(static_cast<size_t>(index.row()));
+  if (line.empty()) return {};
   switch (role) {
   case Qt::DisplayRole:
     return QString::fromUtf8(line.data() + 1, static_cast<qsizetype>(line.size()) - 1);

@@ -1,21 +1,19 @@
 #pragma once
-// The trace list: the lines the trace window shows and saves, as a list model. Each line keeps
-// its kind letter (I instruction, D detail, R registers, S script, T thread, E error) as its first
-// character; the view shows the rest in the kind's colour.
+// The trace list: the machine's trace log (core/Trace.h) as a list model for the trace window.
+// Each line keeps its kind letter (I instruction, D detail, R registers, S script, T thread,
+// E error) as its first character; the view shows the rest in the kind's colour.
 //
-// The list holds at most TraceLimit lines: the line that would exceed it empties the list instead,
-// so a long traced run costs bounded memory and the view stays fast.
-//
-// A line is in the list the moment AddLine returns (its sender may go on); the views learn of new
-// lines in batches, a few times a second, so that a traced run that sends a line per instruction
-// pays for one layout and repaint per batch rather than per line.
+// A line is in the log the moment its sender's call returns; the views learn of new lines in
+// batches, a few times a second, so that a traced run that sends a line per instruction pays for
+// one layout and repaint per batch rather than per line.
+#include "core/Trace.h"
+#include "platform/QtNotice.h"
+
 #include <QAbstractListModel>
 #include <QColor>
 
+#include <memory>
 #include <string>
-#include <vector>
-
-constexpr size_t TraceLimit = 30000;
 
 // The colour of a line of the given kind (its first character).
 QColor TraceKindColour(char kind);
@@ -23,19 +21,19 @@ QColor TraceKindColour(char kind);
 class TTraceModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  using QAbstractListModel::QAbstractListModel;
+  explicit TTraceModel(TTraceLog& log, QObject* parent = nullptr);
 
   // Window thread. An empty line is not added.
-  void AddLine(const std::string& line);
-  void Clear();
+  void AddLine(const std::string& line) { Log.AddLine(line); }
+  void Clear() { Log.Clear(); }
   // Window thread: tell the views of the lines added since the last batch now.
   void Flush();
   // Every line, kind letter included, ended by CR LF; replaces the file. Raises Exception when the
-  // file cannot be written; the list keeps its lines either way.
-  void SaveToFile(const std::string& fileName) const;
+  // file cannot be written; the log keeps its lines either way.
+  void SaveToFile(const std::string& fileName) const { Log.SaveToFile(fileName); }
 
-  size_t Count() const { return Lines.size(); }
-  const std::string& Line(size_t index) const { return Lines[index]; }
+  size_t Count() const { return Log.Count(); }
+  std::string Line(size_t index) const { return Log.Line(index); }
 
   // Qt's view interface. DisplayRole: the text after the kind letter; ForegroundRole: the kind's
   // colour; KindRole: the kind letter.
@@ -48,7 +46,11 @@ signals:
   void Appended();
 
 private:
-  std::vector<std::string> Lines;
-  size_t Shown = 0; // the lines the views know of
+  void LogChanged();
+
+  TTraceLog& Log;
+  size_t Shown = 0;          // the lines the views know of
+  unsigned ShownGeneration = 0; // the log's emptyings the views know of
   bool FlushPending = false;
+  std::unique_ptr<TNoticeConnection> LogNotice;
 };

@@ -3,24 +3,10 @@
 // shows, hides and places them through here, so a window that a later part of the program adds
 // joins the console's Windows box and commands without the console knowing its class, and a
 // command naming a window that does not exist changes nothing.
+#include "console/WindowIds.h"
+
 #include <QPointer>
 #include <QWidget>
-
-// In the order the program creates them.
-enum class TWindowId {
-  Console,
-  Core,
-  CharMap,
-  Trace,
-  Reader,
-  Printer,
-  Tape,
-  ScriptDisplay,
-  ScriptEditor,
-  About,
-  Config,
-  Count
-};
 
 // Window thread only. A destroyed window unregisters itself (the entry is a guarded pointer).
 void RegisterWindow(TWindowId id, QWidget* window);

@@ -526,6 +526,9 @@ void ExecC() {
   });
 }
 void TraceC() {
-  TraceText("C   Compare " + FormatAddress(AAR) + " to " + FormatAddress(BAR) + " \"" +
-            CoreWordText(AAR) + "\" \"" + CoreWordText(BAR) + "\"");
+  // A's word first: where both fail, the trace names A's failure, as the compare itself would.
+  const std::string a = CoreWordText(AAR);
+  const std::string b = CoreWordText(BAR);
+  TraceText("C   Compare " + FormatAddress(AAR) + " to " + FormatAddress(BAR) + " \"" + a +
+            "\" \"" + b + "\"");
 }

@@ -9,7 +9,6 @@
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
 #include "core/Instructions.h"
-#include "core/Messages.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
 
@@ -53,7 +52,7 @@ constexpr std::array<bool, 64> NamesIndicator = [] {
 
 // The carriage channel tests work on the printer's line count, which the printer reports first.
 unsigned ReportedLineCount() {
-  SendDeviceRequest(PrinterWindow.load(), PrinterLineCountRequest);
+  SendDeviceRequest(PrinterDevice.load(), PrinterLineCountRequest);
   return PrinterLineCount;
 }
 
@@ -72,7 +71,7 @@ unsigned ReportedLineCount() {
   }
   case 34: {
     bool on = EndOfReelInd;
-    SendDeviceRequest(TapeWindow.load(), TapeIndicateOff, 1);
+    SendDeviceRequest(TapeDevice.load(), TapeIndicateOff, 1);
     return on;
   }
   case 35: return TapeErrorInd;
@@ -214,8 +213,7 @@ void TraceBWZ() {
 void ExecH() {
   // With an address, Start continues there.
   if (InstrLength == 4) TakeBranch();
-  StopMessage = "Program Halt at";
-  State = ProgramHalt;
+  SetStop(ProgramHalt, "Program Halt at");
 }
 void TraceH() {
   TraceText(InstrLength == 4 ? "H   HALT Resume at " + FormatAddress(AAR)

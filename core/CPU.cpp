@@ -2,7 +2,6 @@
 
 #include "charsets/IBMChars.h"
 #include "core/Instructions.h"
-#include "core/Messages.h"
 #include "core/OpCodes.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -13,7 +12,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 TCPUThread* CPUThread = nullptr;
@@ -509,23 +511,139 @@ void ExecuteInstruction() {
 
 namespace {
 void StopAt(const char* message) {
-  StopMessage = message;
-  State = StopCondition;
+  SetStop(StopCondition, message);
   SetInstructionTrace(true);
 }
 } // namespace
 
-std::atomic<bool> CPURefreshPending{false};
+TNotice CPURefresh;
+TNotice CPUSuspended;
 
 namespace {
-// Posts WM_CPUREFRESH unless the last one is still waiting: a fast processor must not flood the
-// console's queue.
+// Coalesced: a fast processor must not flood the console's queue.
 void PostRefresh() {
-  if (CPURefreshPending.load(std::memory_order_relaxed)) return;
-  CPURefreshPending.store(true, std::memory_order_relaxed);
-  PostMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
+  CPURefresh.Raise();
+}
+
+// The burst protocol. Activity says what holds the processor: nothing, a burst of the processor
+// thread, or an action of another thread that needs the processor stopped (a store into storage,
+// say). Only one at a time, so that one thread alone stores into storage while the processor runs.
+enum class TActivity { Idle, Burst, Action };
+std::mutex BurstLock;
+std::condition_variable BurstChanged;
+TActivity Activity = TActivity::Idle; // under BurstLock
+
+// An action handed to the running processor, run between two instructions. Under BurstLock;
+// WorkPending tells the run loop to look.
+struct TQueuedWork {
+  const std::function<void()>* Work = nullptr;
+  std::exception_ptr Failure;
+  bool Done = false;
+};
+TQueuedWork* Queued = nullptr;
+std::atomic<bool> WorkPending{false};
+
+// Processor thread: runs the queued action, if any.
+void RunQueuedWork() {
+  std::unique_lock guard(BurstLock);
+  TQueuedWork* work = Queued;
+  if (work == nullptr) return;
+  Queued = nullptr;
+  WorkPending.store(false, std::memory_order_relaxed);
+  guard.unlock();
+  try {
+    (*work->Work)();
+  } catch (...) {
+    work->Failure = std::current_exception();
+  }
+  guard.lock();
+  work->Done = true;
+  BurstChanged.notify_all();
+}
+
+// Processor thread, at the end of a burst: an action queued meanwhile is served, then the
+// processor is free.
+void EndBurst() {
+  RunQueuedWork();
+  std::lock_guard guard(BurstLock);
+  Activity = TActivity::Idle;
+  BurstChanged.notify_all();
 }
 } // namespace
+
+bool StartBurst(uint8_t state, bool resume) {
+  if (state != Running && state != SingleStep) return false;
+  {
+    std::lock_guard guard(BurstLock);
+    if (Activity != TActivity::Idle || CPUThread == nullptr) return false;
+    Activity = TActivity::Burst;
+    // A Resume's flag left by a burst that a Stop ended before it began must not make a later
+    // Start execute the pending instruction.
+    ResumeFlag = resume;
+    State = state;
+  }
+  CPUThread->Resume();
+  return true;
+}
+
+bool ProcessorBusy() {
+  std::lock_guard guard(BurstLock);
+  return Activity != TActivity::Idle;
+}
+
+bool WaitForProcessor(std::chrono::milliseconds limit) {
+  std::unique_lock guard(BurstLock);
+  return BurstChanged.wait_for(guard, limit, [] { return Activity == TActivity::Idle; });
+}
+
+namespace {
+// Marks an action under way; the processor is free again when it ends, also by an exception.
+class TActionScope {
+public:
+  TActionScope() = default;
+  TActionScope(const TActionScope&) = delete;
+  TActionScope& operator=(const TActionScope&) = delete;
+  ~TActionScope() {
+    std::lock_guard guard(BurstLock);
+    Activity = TActivity::Idle;
+    BurstChanged.notify_all();
+  }
+};
+} // namespace
+
+bool WhileProcessorIdle(const std::function<void()>& action) {
+  {
+    std::lock_guard guard(BurstLock);
+    if (Activity != TActivity::Idle) return false;
+    Activity = TActivity::Action;
+  }
+  TActionScope scope;
+  action();
+  return true;
+}
+
+void ThroughProcessor(const std::function<void()>& action) {
+  std::unique_lock guard(BurstLock);
+  for (;;) {
+    if (Activity == TActivity::Idle) {
+      Activity = TActivity::Action;
+      guard.unlock();
+      TActionScope scope;
+      action();
+      return;
+    }
+    if (Activity == TActivity::Burst && Queued == nullptr) break;
+    BurstChanged.wait(guard);
+  }
+  TQueuedWork work;
+  work.Work = &action;
+  Queued = &work;
+  WorkPending.store(true, std::memory_order_relaxed);
+  // The run loop looks again at its settings when their count changes.
+  SettingsGeneration.fetch_add(1, std::memory_order_release);
+  BurstChanged.wait(guard, [&] { return work.Done; });
+  if (work.Failure) std::rethrow_exception(work.Failure);
+}
 
 namespace {
 struct TLoopSettings {
@@ -559,10 +677,17 @@ void RunLoop() {
   // The state and the settings the common case depends on, read again whenever one has changed.
   uint32_t generation = 0;
   bool known = false, fast = false, plain = false, turbo = false;
+  // The loop ended with an instruction fetched and not executed.
+  bool fetchedPending = false;
   TLoopSettings settings{};
   for (;;) {
     const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
     if (!known || g != generation) {
+      if (WorkPending.load(std::memory_order_relaxed)) [[unlikely]] {
+        RunQueuedWork();
+        known = false;
+        continue;
+      }
       if (State != Running) break;
       if (ResumeFlag) {
         // The instruction fetched before the stop is executed now.
@@ -605,15 +730,21 @@ void RunLoop() {
     if (InstrAddr == AddressStop) StopAt("Address Stop at");
     if (OpCode == OpcodeStop) StopAt("Opcode Stop at");
     if (TraceInstructions) TraceDecode();
-    if (State != Running) break;
+    if (State != Running) {
+      fetchedPending = true;
+      break;
+    }
     ExecuteInstruction();
     if (!Turbo && ++count % RefreshInterval == 0) PostRefresh();
   }
   if (State == SingleStep) {
-    // A core-read or core-write stop hit during the last instruction: show the next one.
+    // A core-read or core-write stop: the next instruction is shown pending. A stop on a position
+    // the fetch itself read leaves the instruction it fetched pending, so that Resume or Step
+    // executes it rather than fetching past it.
+    const bool traced = fetchedPending && TraceInstructions;
     SetInstructionTrace(true);
-    Fetch();
-    TraceDecode();
+    if (!fetchedPending) Fetch();
+    if (!traced) TraceDecode();
   }
 }
 
@@ -637,41 +768,39 @@ void TCPUThread::Execute() {
       switch (State) {
       case Running: RunLoop(); break;
       case SingleStep: StepOnce(); break;
+      // A Stop that came between the Start and the burst's first look at the state: the burst
+      // ends at once, as it would have at its first check.
+      case OperatorHalt: break;
       default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
       }
     } catch (const E1401Exception& e) {
       TraceFlush();
-      if (dynamic_cast<const EProcessCheck*>(&e) != nullptr) State = MachineCheck;
-      StopMessage = e.Message() + std::to_string(e.Address);
+      const std::string message = e.Message() + std::to_string(e.Address);
+      if (dynamic_cast<const EProcessCheck*>(&e) != nullptr)
+        SetStop(MachineCheck, message);
+      else
+        SetStopMessage(message);
     } catch (const std::exception& e) {
       // Not a machine failure but a fault of ours (out of memory, say): stop the machine rather
       // than end the program, and say so.
       TraceFlush();
-      State = MachineCheck;
-      StopMessage = std::string("Internal error: ") + e.what();
-      TraceErrorLine(StopMessage);
+      const std::string message = std::string("Internal error: ") + e.what();
+      SetStop(MachineCheck, message);
+      TraceErrorLine(message);
     }
-    PostMessage(ConsoleWindow.load(), WM_CPUSUSPENDED, 0, 0);
     TraceThreadLine("CPU Suspend IAReg=" + std::to_string(IAR) + " State=" + StateText(State));
-    if (!WaitForBurst()) break;
+    // Free before the notice, so that whoever it wakes may start the next burst at once.
+    EndBurst();
+    CPUSuspended.Raise();
+    if (!WaitForWake()) break;
     TraceThreadLine("CPU Resume");
   }
-}
-
-bool TCPUThread::WaitForBurst() {
-  for (;;) {
-    bool pendingBefore = false;
-    if (!WaitForWake(&pendingBefore)) return false;
-    // A Start or Resume while the burst still ran (the console sets State and wakes the thread
-    // at once, and the burst may not have seen the stop before it: while it waited on a device,
-    // say) was served by that burst; the wake it left must not start another.
-    const uint8_t state = State;
-    if (pendingBefore && state != Running && state != SingleStep) continue;
-    return true;
-  }
+  // Ending: an action queued for the processor is served here, so that no thread waits for ever.
+  RunQueuedWork();
 }
 
 void CreateCPUThread() {
+  std::lock_guard guard(BurstLock);
   if (CPUThread == nullptr) CPUThread = new TCPUThread();
 }
 
@@ -685,6 +814,11 @@ void DestroyCPUThread() {
   if (state == Running || state == SingleStep) State = OperatorHalt;
   CPUThread->Stop();
   delete CPUThread;
-  CPUThread = nullptr;
+  {
+    std::lock_guard guard(BurstLock);
+    CPUThread = nullptr;
+    Activity = TActivity::Idle;
+    BurstChanged.notify_all();
+  }
   ClearPendingTrace();
 }

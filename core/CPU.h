@@ -9,21 +9,29 @@
 // IAR addresses the next op code. ExecuteInstruction runs the op code's routine from the op-code
 // table, or the unit-address routine when the A-address is a unit address (%xx).
 //
-// Bursts. The thread runs one burst each time the console wakes it: State Running runs until
+// Bursts. The thread runs one burst each time it is started (StartBurst): State Running runs until
 // State changes (halt, stop, machine check, operator Stop); SingleStep executes the pending
 // instruction and fetches the next. After a stop one instruction is fetched but not executed
 // (the pending instruction): Step or Resume executes it, Start in Run mode fetches afresh.
-// At the end of a burst the thread posts WM_CPUSUSPENDED and waits to be woken.
+// At the end of a burst the thread raises CPUSuspended and waits to be started again.
+//
+// One thing at a time holds the processor: a burst, or an action of another thread that must not
+// overlap one (StartBurst refuses while either is under way). Storage has one writer while the
+// processor runs: the processor thread. Another thread stores only while the processor is idle
+// (WhileProcessorIdle) or through it (ThroughProcessor), which the decode cache relies on.
 //
 // Threads: Fetch, ExecuteInstruction, RunLoop, StepOnce and the trace text run on the processor
-// thread (or a test's thread standing in for it); Start/Resume/Stop are for the console.
+// thread (or a test's thread standing in for it); the burst protocol is for any thread.
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "platform/Notice.h"
 #include "platform/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TCPUThread : public TThread {
@@ -32,27 +40,42 @@ public:
 
 protected:
   void Execute() override;
-
-private:
-  // Waits for the console's wake after a burst; false when the thread is to end.
-  bool WaitForBurst();
 };
 
-// Created suspended before any window exists; destroyed at program end.
+// Created suspended when the machine is made; destroyed at its end.
 extern TCPUThread* CPUThread;
 void CreateCPUThread();
 // Stops the thread without waiting for a running program: it ends its burst and the thread ends.
-// Window thread; call ShutdownMessages first, so the thread cannot stay blocked in a send.
+// Call it where nothing the thread may wait for (an error box) waits for the calling thread.
 void DestroyCPUThread();
-// Console and tests: wake the processor thread for the burst State names.
+// Tests: wake the processor thread for the burst State names, outside the burst protocol.
 void WakeCPUThread();
+
+// Raised by the processor thread at the end of every burst, once it is free for the next; and
+// every 200 instructions while it runs with Turbo off (the register display).
+extern TNotice CPUSuspended;
+extern TNotice CPURefresh;
+
+// Any thread. Starts a burst: ResumeFlag := resume, State := state (Running or SingleStep), and the
+// thread is woken. False, with nothing changed, while a burst or an action is under way or there
+// is no processor thread.
+bool StartBurst(uint8_t state, bool resume = false);
+// Any thread: whether a burst or an action is under way.
+bool ProcessorBusy();
+// Any thread but the processor's: waits until neither is; false when limit passed first.
+bool WaitForProcessor(std::chrono::milliseconds limit);
+// Any thread: runs action while the processor is idle, and no burst starts meanwhile; false,
+// without running it, while a burst or another action is under way. For the window thread, which
+// must never wait for the processor.
+bool WhileProcessorIdle(const std::function<void()>& action);
+// Any thread but the window thread and the processor's: runs action while the processor is idle,
+// or on the processor thread between two instructions of a running burst; returns when it has run
+// and rethrows what it threw. The window thread must not wait: the processor may be waiting for it
+// (an error box).
+void ThroughProcessor(const std::function<void()>& action);
 
 enum class TAddressKind { A, B };
 uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
-
-// Set when the run loop posts WM_CPUREFRESH; the console clears it a little after handling one.
-// While it is set the loop posts no more.
-extern std::atomic<bool> CPURefreshPending;
 
 void Fetch();
 // Sets the registers from the decode kept for the instruction at start as the run loop's hot path

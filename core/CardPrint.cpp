@@ -1,19 +1,18 @@
-// Card read-punch and printer instructions. Each sends its device requests to the reader or printer
-// window and waits for them; the windows move the data between the device and storage
+// Card read-punch and printer instructions. Each sends its device requests to the card read-punch or
+// the printer and waits for them; the devices move the data between the device and storage
 // (read 1-80, punch 101-180, print 201-332).
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
 #include "core/Instructions.h"
-#include "core/Messages.h"
 
 namespace {
 void Reader(uint16_t op, uint16_t modifier = 0) {
-  SendDeviceRequest(ReaderWindow.load(), op, modifier);
+  SendDeviceRequest(ReaderDevice.load(), op, modifier);
 }
 void Printer(uint16_t op, uint16_t modifier = 0) {
-  SendDeviceRequest(PrinterWindow.load(), op, modifier);
+  SendDeviceRequest(PrinterDevice.load(), op, modifier);
 }
 
 // Length 4 branches to the A-address; any other length leaves BAR at the area's end + 1.

@@ -1,7 +1,6 @@
 #include "core/Registers.h"
 
 #include "core/Exceptions.h"
-#include "core/Messages.h"
 
 TSetting<uint8_t> State{InitialEmpty};
 TSetting<bool> ResumeFlag{false};
@@ -35,13 +34,6 @@ std::atomic<uint32_t> SettingsGeneration{0};
 
 TSharedText StopMessage;
 
-std::atomic<HWND> ConsoleWindow{nullptr};
-std::atomic<HWND> TraceWindow{nullptr};
-std::atomic<HWND> ReaderWindow{nullptr};
-std::atomic<HWND> PrinterWindow{nullptr};
-std::atomic<HWND> TapeWindow{nullptr};
-std::atomic<HWND> ScriptDisplayWindow{nullptr};
-
 TSharedText& TSharedText::operator=(const std::string& text) {
   std::lock_guard guard(Lock);
   Text = text;
@@ -66,6 +58,29 @@ std::string StateText(unsigned state) {
   return state < std::size(Texts) ? Texts[state] : "???";
 }
 
+namespace {
+std::mutex StopLock;
+}
+
+void SetStop(uint8_t state, const std::string& message) {
+  std::lock_guard guard(StopLock);
+  StopMessage = message;
+  State = state;
+}
+
+void SetStopMessage(const std::string& message) {
+  std::lock_guard guard(StopLock);
+  StopMessage = message;
+}
+
+bool StopIfRunning() {
+  std::lock_guard guard(StopLock);
+  if (State != Running) return false;
+  StopMessage = "Operator Halt at";
+  State = OperatorHalt;
+  return true;
+}
+
 void ResetProcessorState() {
   InstrAddr = 0;
   InstrLength = 0;
@@ -80,8 +95,7 @@ void ResetProcessorState() {
   IOAddress = false;
   IOUnitType = 0;
   IOUnitNumber = 0;
-  State = InitialEmpty;
-  StopMessage = "";
+  SetStop(InitialEmpty, "");
 }
 
 void RaiseProcessCheck(const std::string& message, uint16_t address) {

@@ -71,5 +71,14 @@ private:
 // The reason of the last stop, shown by the console.
 extern TSharedText StopMessage;
 
+// A stop's state and message belong together: whoever stops the machine sets both under one lock,
+// so that two stops at one moment (the operator's and a halt, say) leave one story, the later one.
+void SetStop(uint8_t state, const std::string& message);
+// The message alone, under the same lock (an I/O check leaves State as it is).
+void SetStopMessage(const std::string& message);
+// The operator's Stop: a running processor is asked to stop after its current instruction
+// (OperatorHalt, "Operator Halt at"). False, with nothing changed, when it was not running.
+bool StopIfRunning();
+
 // Console Reset: clear the registers and indicators, State := InitialEmpty, empty StopMessage.
 void ResetProcessorState();

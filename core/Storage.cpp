@@ -33,20 +33,17 @@ thread_local bool CoreReadStopMuted = false;
 
 void CoreReadStopHit(unsigned AD) {
   if (CoreReadStopMuted) return;
-  StopMessage = "Storage at " + FormatAddress(AD) + " accessed";
-  State = SingleStep;
+  SetStop(SingleStep, "Storage at " + FormatAddress(AD) + " accessed");
 }
 
 void CoreWriteStopHit(unsigned AD, uint8_t CH) {
   if (WriteValueStop != 0 && CH != WriteValueStop) return;
-  StopMessage = "Storage at " + FormatAddress(AD) + " altered to $" + HexByte(CH) + " by ";
-  State = SingleStep;
+  SetStop(SingleStep, "Storage at " + FormatAddress(AD) + " altered to $" + HexByte(CH) + " by ");
 }
 
 void CoreWriteWMStopHit(unsigned AD) {
   if (WriteValueStop != 0) return;
-  StopMessage = "Storage at " + FormatAddress(AD) + " WordMark altered by ";
-  State = SingleStep;
+  SetStop(SingleStep, "Storage at " + FormatAddress(AD) + " WordMark altered by ");
 }
 
 unsigned CoreGetAddress(unsigned AD) {

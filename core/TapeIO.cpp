@@ -7,7 +7,6 @@
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
 #include "core/Instructions.h"
-#include "core/Messages.h"
 
 namespace {
 constexpr uint8_t OpU = 20, OpL = 35, OpM = 36;
@@ -52,7 +51,7 @@ void ExecUnitAddress() {
     case CharR: request = TapeRewind; break;
     default: Fail(WithChar("Invalid Tape Control command: ", d));
     }
-    SendDeviceRequest(TapeWindow.load(), request, unit);
+    SendDeviceRequest(TapeDevice.load(), request, unit);
     return;
   }
   if (op != OpL && op != OpM) Fail(WithChar("Invalid I/O command: ", op));
@@ -60,7 +59,7 @@ void ExecUnitAddress() {
   if (type == CharU || type == CharB) {
     uint8_t flags = static_cast<uint8_t>((op == OpM ? TapeWithWordMarks : 0) |
                                          (type == CharU ? TapeEvenParity : 0));
-    SendDeviceRequest(TapeWindow.load(), d == CharR ? TapeRead : TapeWrite, unit, flags);
+    SendDeviceRequest(TapeDevice.load(), d == CharR ? TapeRead : TapeWrite, unit, flags);
   } else if (type == CharF) {
     if (!ValidDiskUnit(unit)) Fail(WithChar("Invalid Disk Command: ", unit));
   } else {

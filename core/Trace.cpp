@@ -1,21 +1,82 @@
 #include "core/Trace.h"
 
-#include "core/Messages.h"
+#include "platform/Exception.h"
+
+#include <cstdio>
 
 TSetting<bool> TraceInstructions{false};
 TSetting<bool> TraceDetails{false};
 TRelaxed<bool> TraceRegisters{false};
 TRelaxed<bool> TraceScripts{false};
 TRelaxed<bool> TraceThreads{false};
+TNotice TraceOptionsChanged;
+std::atomic<TTraceLog*> TraceLog{nullptr};
 
 void SetInstructionTrace(bool on) {
   TraceInstructions = on;
-  PostMessage(TraceWindow.load(), WM_TRACEOPTIONS, 0, 0);
+  TraceOptionsChanged.Raise();
+}
+
+void TTraceLog::AddLine(const std::string& line) {
+  if (line.empty()) return;
+  {
+    std::lock_guard guard(Lock);
+    if (Entries.size() >= TraceLimit) {
+      Entries.clear();
+      Entries.shrink_to_fit();
+      ++Cleared;
+    } else {
+      Entries.push_back(line);
+    }
+  }
+  Changed.Raise();
+}
+
+void TTraceLog::Clear() {
+  {
+    std::lock_guard guard(Lock);
+    Entries.clear();
+    Entries.shrink_to_fit();
+    ++Cleared;
+  }
+  Changed.Raise();
+}
+
+size_t TTraceLog::Count() const {
+  std::lock_guard guard(Lock);
+  return Entries.size();
+}
+
+std::string TTraceLog::Line(size_t index) const {
+  std::lock_guard guard(Lock);
+  return index < Entries.size() ? Entries[index] : std::string();
+}
+
+unsigned TTraceLog::Generation() const {
+  std::lock_guard guard(Lock);
+  return Cleared;
+}
+
+std::vector<std::string> TTraceLog::Lines() const {
+  std::lock_guard guard(Lock);
+  return Entries;
+}
+
+void TTraceLog::SaveToFile(const std::string& fileName) const {
+  std::lock_guard guard(Lock);
+  std::FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (file == nullptr) throw Exception("Cannot create file \"" + fileName + "\"");
+  bool ok = true;
+  for (const std::string& line : Entries) {
+    ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    ok = ok && std::fwrite("\r\n", 1, 2, file) == 2;
+  }
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) throw Exception("Error writing file \"" + fileName + "\"");
 }
 
 void SendTraceLine(const std::string& line) {
-  std::string text = line; // the receiver reads the sender's variable while the send lasts
-  SendMessage(TraceWindow.load(), WM_TRACELINE, 0, reinterpret_cast<LPARAM>(&text));
+  if (TTraceLog* log = TraceLog.load(std::memory_order_acquire)) log->AddLine(line);
 }
 
 void TraceThreadLine(const std::string& text) {

@@ -21,8 +21,8 @@ std::string Upper(std::string text) {
 TCardReadPunch::TCardReadPunch(TCharMap& charMap, std::string programDirectory)
     : CharMap(charMap), LastDir(std::move(programDirectory)) {}
 
-bool TCardReadPunch::HandleRequest(const TDeviceRequest& request) {
-  if (EmptyStopLatch && request.Op != ReaderReset) return false;
+void TCardReadPunch::HandleRequest(const TDeviceRequest& request) {
+  if (EmptyStopLatch && request.Op != ReaderReset) return;
   // The text lives on the sender's stack: copy it.
   const std::string text = request.Text != nullptr ? *request.Text : std::string();
   const unsigned stacker = request.Modifier & 0xFF;
@@ -38,7 +38,7 @@ bool TCardReadPunch::HandleRequest(const TDeviceRequest& request) {
   case ReaderDummyCard: SetDummyCard(text); break;
   default: RaiseIOCheck("Invalid I/O Op for RDR/PUN: " + std::to_string(request.Op), 0);
   }
-  return !Turbo;
+  if (!Turbo) Changed.Raise();
 }
 
 TCardDeck* TCardReadPunch::Stacker(unsigned stacker) {
@@ -72,6 +72,7 @@ void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
     throw;
   }
   append();
+  if (!Decks[DeckHopper].empty()) EmptyStopLatch = false;
 }
 
 void TCardReadPunch::LoadKey() {
@@ -99,8 +100,7 @@ void TCardReadPunch::ReadCard() {
   } else if (Dummy.empty()) {
     EmptyStopLatch = true;
     // The console shows a machine check by its stop message alone: give it the reason.
-    StopMessage = "Card reader empty";
-    State = MachineCheck;
+    SetStop(MachineCheck, "Card reader empty");
     RaiseIOCheck("Card reader empty", 0);
   }
   LastRead = true;
@@ -149,11 +149,13 @@ void TCardReadPunch::ReloadDeck() {
   LoadDeck(CardFileName, false);
 }
 
-bool TCardReadPunch::LoadCommandLineDeck(const std::string& argument) {
-  std::string upper = Upper(argument);
-  if (upper.find(".CRD") == std::string::npos && upper.find(".CDR") == std::string::npos)
-    return false;
+bool TCardReadPunch::SetCommandLineDeck(const std::string& argument) {
+  if (!IsCardFileName(argument)) return false;
   CardFileName = argument;
-  ReloadDeck();
   return true;
+}
+
+bool IsCardFileName(const std::string& name) {
+  const std::string upper = Upper(name);
+  return upper.find(".CRD") != std::string::npos || upper.find(".CDR") != std::string::npos;
 }

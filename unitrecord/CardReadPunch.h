@@ -11,8 +11,10 @@
 // empty-stop latch. While it is set every request but reset is ignored, so the rest of an
 // interrupted combined instruction (the punch of an RP) has no effect.
 //
-// Window thread only: the processor and script threads reach it through sent requests, which the
-// window thread handles one at a time while the sender waits.
+// Threads: requests come from any thread (the processor, the scripts, the console) and run on the
+// sender's thread under the device's lock (TDevice); the operator's actions and the window's reads
+// take the same lock. Changed is raised after every request that completes while Turbo is off,
+// and after every operator action.
 #include "charsets/CharMap.h"
 #include "core/DeviceRequest.h"
 #include "unitrecord/TextFile.h"
@@ -33,17 +35,16 @@ enum TDeckId : unsigned {
 };
 constexpr unsigned DeckCount = 6;
 
-class TCardReadPunch {
+class TCardReadPunch : public TDevice {
 public:
   // programDirectory: where the Open dialog starts at first.
   explicit TCardReadPunch(TCharMap& charMap, std::string programDirectory = std::string());
 
-  // Handles one WM_DEVICEREQUEST. Returns true when the window is to refresh: the request was
-  // carried out and Turbo is off. A request ignored under the empty-stop latch returns false.
-  // Failures throw (Exception, EIOCheck, EProcessCheck of storage); the refresh is then skipped.
-  bool HandleRequest(const TDeviceRequest& request);
+  // Under Lock(). A request ignored under the empty-stop latch changes nothing. Failures throw
+  // (Exception, EIOCheck, EProcessCheck of storage); Changed is then not raised.
+  void HandleRequest(const TDeviceRequest& request) override;
 
-  // The requests, also for the operator's buttons.
+  // The requests; the caller holds Lock().
   void Reset();                        // 1: empty all decks, show the hopper, clear the latch
   void ClearStacker(unsigned stacker); // 2: stacker 1-5; others do nothing
   void LoadDeck(const std::string& fileName, bool upperCase); // 3: card file into the hopper
@@ -54,13 +55,15 @@ public:
   void SelectStacker(unsigned pocket);                             // 20: 1, 2, 4 or 8
   void SetDummyCard(const std::string& text);                      // 21
 
-  // Operator actions. Open: the chosen file becomes the current card file, its directory the
-  // last directory, and it is loaded. Deck: reload the current card file, upper case off.
+  // Operator actions; the caller holds Lock(). Open: the chosen file becomes the current card
+  // file, its directory the last directory, and it is loaded. Deck: reload the current card file,
+  // upper case off. Cards added to the hopper clear the empty-stop latch: the operator's recovery
+  // from an empty reader is to put cards in and press Start.
   void OpenCardFile(const std::string& fileName);
   void ReloadDeck();
-  // A first command-line argument naming a card file (".CRD" or ".CDR" in any case, anywhere)
-  // becomes the current card file and is loaded. Returns whether it named one.
-  bool LoadCommandLineDeck(const std::string& argument);
+  // A command-line argument naming a card file (".CRD" or ".CDR" in any case, anywhere) becomes
+  // the current card file. Returns whether it named one; nothing is loaded yet.
+  bool SetCommandLineDeck(const std::string& argument);
 
   // Deck by radio button tag; deck by stacker number 1-5 of the clear and save requests.
   TCardDeck& Deck(TDeckId id) { return Decks[id]; }
@@ -71,9 +74,10 @@ public:
   TDeckId ShownDeck() const { return Shown; }
   void ShowDeck(TDeckId id) { Shown = id; }
   const TCardDeck& ShownCards() const { return Decks[Shown]; }
-  // Refresh state: Deck is enabled with a current card file, Load while the shown deck has cards.
+  // Refresh state: Deck is enabled with a current card file, Load while the hopper has cards (a
+  // Load reads from the hopper, whichever deck is shown) or a dummy card stands in for them.
   bool DeckEnabled() const { return !CardFileName.empty(); }
-  bool LoadEnabled() const { return !ShownCards().empty(); }
+  bool LoadEnabled() const { return !Decks[DeckHopper].empty() || !Dummy.empty(); }
 
   const std::string& CurrentCardFile() const { return CardFileName; }
   const std::string& LastDirectory() const { return LastDir; }
@@ -91,3 +95,6 @@ private:
   std::string CardFileName;
   std::string LastDir;
 };
+
+// Whether a command-line argument names a card file: ".CRD" or ".CDR" in any case, anywhere.
+bool IsCardFileName(const std::string& name);

@@ -3,6 +3,7 @@
 #include "console/ConsoleLogic.h"
 #include "console/Fonts.h"
 #include "console/Guarded.h"
+#include "console/Machine.h"
 #include "console/OpenDialog.h"
 #include "console/WindowRegistry.h"
 #include "unitrecord/URecDisp.h"
@@ -22,17 +23,14 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* hint) {
 }
 } // namespace
 
-TReaderForm::TReaderForm(TCharMap& charMap, const std::string& programDirectory,
-                         const std::vector<std::string>& arguments, QWidget* parent)
-    : QWidget(parent, Qt::Window), OpenDialog(RunOpenDialog), Reader(charMap, programDirectory) {
+TReaderForm::TReaderForm(TMachine& machine, QWidget* parent)
+    : QWidget(parent, Qt::Window), OpenDialog(RunOpenDialog), Machine(machine),
+      Reader(machine.Reader()) {
   CreateControls();
-  FormCreate(arguments);
+  FormCreate();
 }
 
-TReaderForm::~TReaderForm() {
-  HWND self = this;
-  ReaderWindow.compare_exchange_strong(self, nullptr);
-}
+TReaderForm::~TReaderForm() = default;
 
 void TReaderForm::CreateControls() {
   Hopper = new TUnitRecordDisplay(this);
@@ -112,38 +110,37 @@ void TReaderForm::CreateControls() {
   resize(Hopper->width(), 300);
 }
 
-void TReaderForm::FormCreate(const std::vector<std::string>& arguments) {
+void TReaderForm::FormCreate() {
   setWindowTitle(QStringLiteral("IBM Emulation - 1402 Card Reader/Punch"));
-  Hopper->SetRecords(&Reader.Deck(DeckHopper));
+  Hopper->SetRecords(&Reader.Deck(DeckHopper), &Reader.Lock());
   Hopper->Loaded(this);
-  ReaderWindow = this;
   RegisterWindow(TWindowId::Reader, this);
   FormResize();
-  // Loaded as by Deck: the window shows the outcome, also of a load that fails.
-  if (!arguments.empty()) Guarded([&] { Reader.LoadCommandLineDeck(arguments.front()); });
+  ReaderNotice = std::make_unique<TNoticeConnection>(Reader.Changed, this, [this] {
+    ShowDeck();
+    RefreshWindow();
+  });
   RefreshWindow();
 }
 
-LRESULT TReaderForm::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
-  switch (msg) {
-  case WM_DEVICEREQUEST: {
-    const auto& request = *reinterpret_cast<const TDeviceRequest*>(lParam);
-    bool refresh = Reader.HandleRequest(request);
-    ShowDeck();
-    if (refresh) RefreshWindow();
-    break;
-  }
-  case WM_DISPLAYWIDTH: resize(Hopper->width(), height()); break;
-  default: break;
-  }
+LRESULT TReaderForm::HandleMessage(UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_DISPLAYWIDTH) resize(Hopper->width(), height());
   return 0;
 }
 
 void TReaderForm::RefreshWindow() {
   Hopper->RefreshRecords();
-  LACardCount->setText(QString::number(Reader.ShownCards().size()));
-  PBDeck->setEnabled(Reader.DeckEnabled());
-  PBLoad->setEnabled(Reader.LoadEnabled());
+  size_t cards;
+  bool deck, load;
+  {
+    std::lock_guard guard(Reader.Lock());
+    cards = Reader.ShownCards().size();
+    deck = Reader.DeckEnabled();
+    load = Reader.LoadEnabled();
+  }
+  LACardCount->setText(QString::number(cards));
+  PBDeck->setEnabled(deck);
+  PBLoad->setEnabled(load && !Machine.Busy());
 }
 
 void TReaderForm::PBOpenClick() {
@@ -151,23 +148,33 @@ void TReaderForm::PBOpenClick() {
       OpenDialog(this, QStringLiteral("Card files (*.CRD *.CDR)|*.CRD;*.CDR|All files (*.*)|*.*"),
                  QStringLiteral("CRD"), QString::fromStdString(Reader.LastDirectory()));
   RefreshAfter([&] {
-    if (!file.isEmpty()) Reader.OpenCardFile(file.toStdString());
+    if (file.isEmpty()) return;
+    std::lock_guard guard(Reader.Lock());
+    Reader.OpenCardFile(file.toStdString());
   });
 }
 
 void TReaderForm::PBDeckClick() {
-  RefreshAfter([this] { Reader.ReloadDeck(); });
+  RefreshAfter([this] {
+    std::lock_guard guard(Reader.Lock());
+    Reader.ReloadDeck();
+  });
 }
 
 void TReaderForm::PBLoadClick() {
-  Reader.LoadKey();
+  // Refused while the processor is busy: the Load key stores into storage.
+  Machine.LoadKey();
+  ShowDeck();
   RefreshWindow();
   // On the window thread a send is a direct call: the status is up to date when it returns.
   SendMessage(ConsoleWindow.load(), WM_CONSOLECOMMAND, CmdUpdateStatus, 0);
 }
 
 void TReaderForm::RBClick(int tag) {
-  Reader.ShowDeck(static_cast<TDeckId>(tag));
+  {
+    std::lock_guard guard(Reader.Lock());
+    Reader.ShowDeck(static_cast<TDeckId>(tag));
+  }
   ShowDeck();
   RefreshWindow();
 }
@@ -189,8 +196,12 @@ void TReaderForm::RefreshAfter(const std::function<void()>& action) {
 }
 
 void TReaderForm::ShowDeck() {
-  TDeckId shown = Reader.ShownDeck();
-  Hopper->SetRecords(&Reader.Deck(shown));
+  TDeckId shown;
+  {
+    std::lock_guard guard(Reader.Lock());
+    shown = Reader.ShownDeck();
+  }
+  Hopper->SetRecords(&Reader.Deck(shown), &Reader.Lock());
   QRadioButton* button = DeckButton(shown);
   if (!button->isChecked()) button->setChecked(true);
 }

@@ -1,37 +1,36 @@
 #pragma once
-// The 1402 card read-punch window: the hopper and the five stackers of TCardReadPunch on a unit
-// record display, the operator's Open, Deck and Load buttons, and the device requests
-// (WM_DEVICEREQUEST) of the processor, the console and the scripts, sent to ReaderWindow.
+// The 1402 card read-punch window: a view of the machine's card read-punch (TCardReadPunch), its
+// hopper and five stackers on a unit record display, and the operator's Open, Deck and Load
+// buttons.
 //
-// After a request that completes the window refreshes (display, card count, buttons) unless Turbo
-// is on; a request that fails shows the standard error box and skips the refresh. The operator's
-// actions always refresh.
+// The device takes its requests on the senders' threads; after each that completes it raises its
+// Changed notice unless Turbo is on, and the window refreshes (display, card count, buttons) when
+// the notice arrives. The operator's actions always refresh. Load is enabled only while the
+// processor is idle.
 //
 // Everything here runs on the window thread.
-#include "core/Messages.h"
+#include "console/Messages.h"
+#include "platform/QtNotice.h"
 #include "unitrecord/CardReadPunch.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class TMachine;
 class TUnitRecordDisplay;
 
 class TReaderForm : public QWidget, public TMessageTarget {
   Q_OBJECT
 public:
-  // charMap: the character set processor, which translates card files. programDirectory: where
-  // the Open dialog starts. arguments: the command line without the program name; a first
-  // argument naming a card file is loaded at once.
-  TReaderForm(TCharMap& charMap, const std::string& programDirectory,
-              const std::vector<std::string>& arguments = {}, QWidget* parent = nullptr);
+  explicit TReaderForm(TMachine& machine, QWidget* parent = nullptr);
   ~TReaderForm() override;
 
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -71,7 +70,7 @@ protected:
 
 private:
   void CreateControls();
-  void FormCreate(const std::vector<std::string>& arguments);
+  void FormCreate();
   void FormResize();
   // Runs an operator's action and refreshes the window, also when the action fails.
   void RefreshAfter(const std::function<void()>& action);
@@ -79,5 +78,7 @@ private:
   void ShowDeck();
   QRadioButton* DeckButton(TDeckId id) const;
 
-  TCardReadPunch Reader;
+  TMachine& Machine;
+  TCardReadPunch& Reader;
+  std::unique_ptr<TNoticeConnection> ReaderNotice;
 };

@@ -2,6 +2,7 @@
 
 #include "console/Guarded.h"
 #include "console/WindowRegistry.h"
+#include "core/Registers.h"
 #include "unitrecord/URecDisp.h"
 
 #include <QCheckBox>
@@ -9,15 +10,14 @@
 #include <QLabel>
 #include <QTimer>
 
-TPrinterForm::TPrinterForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TPrinterForm::TPrinterForm(TPrinter1403& printer, QWidget* parent)
+    : QWidget(parent, Qt::Window), Printer1403(printer) {
   CreateControls();
   FormCreate();
   Timer1->start();
 }
 
-TPrinterForm::~TPrinterForm() {
-  FormDestroy();
-}
+TPrinterForm::~TPrinterForm() = default;
 
 void TPrinterForm::CreateControls() {
   Printer = new TUnitRecordDisplay(this);
@@ -52,41 +52,41 @@ void TPrinterForm::CreateControls() {
 
 void TPrinterForm::FormCreate() {
   setWindowTitle(QStringLiteral("IBM Emulation - 1403 Printer"));
-  Printer->SetRecords(&Printer1403.PrintList());
+  Printer->SetRecords(&Printer1403.PrintList(), &Printer1403.Lock());
   Printer->Loaded(this);
-  PrinterWindow = this;
   RegisterWindow(TWindowId::Printer, this);
   FormResize();
+  PrinterNotice = std::make_unique<TNoticeConnection>(Printer1403.Changed, this,
+                                                      [this] { PrinterChanged(); });
 }
 
-void TPrinterForm::FormDestroy() {
-  HWND self = this;
-  PrinterWindow.compare_exchange_strong(self, nullptr);
-  Guarded([this] { Printer1403.WriteOutputFile(); });
-}
-
-LRESULT TPrinterForm::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
-  switch (msg) {
-  case WM_DEVICEREQUEST:
-    switch (Printer1403.HandleRequest(*reinterpret_cast<const TDeviceRequest*>(lParam))) {
-    case TPrinterUpdate::ScrollAndRefresh:
-      Printer->SetScrollPosition(static_cast<int>(Printer1403.LineCount()) -
-                                 Printer->VisibleLines());
-      RefreshWindow();
-      break;
-    case TPrinterUpdate::Refresh: RefreshWindow(); break;
-    case TPrinterUpdate::None: break;
-    }
-    break;
-  case WM_DISPLAYWIDTH: resize(Printer->width(), height()); break;
-  default: break;
-  }
+LRESULT TPrinterForm::HandleMessage(UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_DISPLAYWIDTH) resize(Printer->width(), height());
   return 0;
+}
+
+void TPrinterForm::PrinterChanged() {
+  bool printed;
+  unsigned lines;
+  {
+    std::lock_guard guard(Printer1403.Lock());
+    printed = Printer1403.TakeNewLines();
+    lines = Printer1403.LineCount();
+  }
+  Printer->RefreshRecords();
+  if (printed && !Turbo)
+    Printer->SetScrollPosition(static_cast<int>(lines) - Printer->VisibleLines());
+  RefreshWindow();
 }
 
 void TPrinterForm::RefreshWindow() {
   Printer->RefreshRecords();
-  LALineCount->setText(QString::number(Printer1403.LineCount()));
+  unsigned lines;
+  {
+    std::lock_guard guard(Printer1403.Lock());
+    lines = Printer1403.LineCount();
+  }
+  LALineCount->setText(QString::number(lines));
 }
 
 void TPrinterForm::Timer1Timer() {

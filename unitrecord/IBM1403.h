@@ -1,18 +1,20 @@
 #pragma once
-// The 1403 printer window: the print list of TPrinter1403 on a unit record display, the line
-// count, and the device requests (WM_DEVICEREQUEST) of the processor, the console and the
-// scripts, sent to PrinterWindow.
+// The 1403 printer window: a view of the machine's printer (TPrinter1403), its print list on a
+// unit record display and the line count.
 //
-// After a request that completes the window refreshes unless Turbo is on, and a printed line
-// scrolls the newest lines into view; a 250 ms timer refreshes in any case, so with Turbo on
-// printing costs no painting per line. Destroying the window writes the print list to
-// "TAVRO.PRN" in the current directory.
+// The printer takes its requests on the senders' threads; after each that completes it raises its
+// Changed notice unless Turbo is on, and the window refreshes when the notice arrives, bringing the
+// newest lines into view after a print. A 250 ms timer refreshes in any case, so with Turbo on
+// printing costs no painting per line. The print file is written by the program at its end.
 //
 // Everything here runs on the window thread.
-#include "core/Messages.h"
+#include "console/Messages.h"
+#include "platform/QtNotice.h"
 #include "unitrecord/Printer.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -22,7 +24,7 @@ class TUnitRecordDisplay;
 class TPrinterForm : public QWidget, public TMessageTarget {
   Q_OBJECT
 public:
-  explicit TPrinterForm(QWidget* parent = nullptr);
+  explicit TPrinterForm(TPrinter1403& printer, QWidget* parent = nullptr);
   ~TPrinterForm() override;
 
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -47,8 +49,9 @@ protected:
 private:
   void CreateControls();
   void FormCreate();
-  void FormDestroy();
   void FormResize();
+  void PrinterChanged();
 
-  TPrinter1403 Printer1403;
+  TPrinter1403& Printer1403;
+  std::unique_ptr<TNoticeConnection> PrinterNotice;
 };

@@ -6,7 +6,7 @@
 #include "core/Storage.h"
 #include "unitrecord/TextFile.h"
 
-TPrinterUpdate TPrinter1403::HandleRequest(const TDeviceRequest& request) {
+void TPrinter1403::HandleRequest(const TDeviceRequest& request) {
   bool printed = false;
   switch (request.Op) {
   case PrinterClear: Reset(); break;
@@ -19,8 +19,9 @@ TPrinterUpdate TPrinter1403::HandleRequest(const TDeviceRequest& request) {
   case PrinterLineCountRequest: ReportLineCount(); break;
   default: RaiseIOCheck("Invalid I/O Op for PRN: " + std::to_string(request.Op), 0);
   }
-  if (Turbo) return TPrinterUpdate::None;
-  return printed ? TPrinterUpdate::ScrollAndRefresh : TPrinterUpdate::Refresh;
+  if (Turbo) return;
+  if (printed) NewLines = true;
+  Changed.Raise();
 }
 
 void TPrinter1403::Reset() {

@@ -6,28 +6,23 @@
 // tape: a skip or space is a number of empty lines, added at once or after the next printed line
 // (the pending space), and the processor's channel tests work on the line count.
 //
-// Window thread only: the processor, console and script threads reach it through sent requests,
-// handled one at a time while the sender waits. BAR and PrinterLineCount are processor registers
-// written here while the processor is blocked in its request.
+// Threads: requests come from any thread and run on the sender's thread under the device's lock
+// (TDevice), which the window's reads take too. Changed is raised after every request that
+// completes while Turbo is off. BAR and PrinterLineCount are processor registers, written here while
+// the processor waits in its request.
 #include "core/DeviceRequest.h"
 #include "unitrecord/TextFile.h"
 
 #include <string>
+#include <utility>
 
 constexpr unsigned PrintLineLength = 132;
 
-// What the window does after a request.
-enum class TPrinterUpdate {
-  None,            // the request failed, or Turbo is on: the timer refreshes
-  Refresh,         // refresh the display and the line count
-  ScrollAndRefresh // a line was printed: bring the newest lines into view, then refresh
-};
-
-class TPrinter1403 {
+class TPrinter1403 : public TDevice {
 public:
-  // Handles one WM_DEVICEREQUEST. Failures throw (EIOCheck for an unknown operation, the storage
-  // errors while forming a line, Exception for a file); the window's refresh is then skipped.
-  TPrinterUpdate HandleRequest(const TDeviceRequest& request);
+  // Under Lock(). Failures throw (EIOCheck for an unknown operation, the storage errors while
+  // forming a line, Exception for a file); Changed is then not raised.
+  void HandleRequest(const TDeviceRequest& request) override;
 
   void Reset();                                 // 1: empty the print list; the pending space stays
   void Save(const std::string& fileName) const; // 5: CR LF lines, the file replaced
@@ -43,8 +38,12 @@ public:
   TRecordList& PrintList() { return Lines; }
   unsigned LineCount() const { return static_cast<unsigned>(Lines.size()); }
   unsigned PendingSpace() const { return Pending; }
+  // Whether a line was printed, with Turbo off, since the window last looked: it then brings the
+  // newest lines into view. Looking clears it.
+  bool TakeNewLines() { return std::exchange(NewLines, false); }
 
 private:
   TRecordList Lines;
   unsigned Pending = 0;
+  bool NewLines = false;
 };

@@ -1,7 +1,7 @@
 #include "unitrecord/URecDisp.h"
 
 #include "console/Fonts.h"
-#include "core/Messages.h"
+#include "console/Messages.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -89,8 +89,21 @@ void TUnitRecordDisplay::Loaded(HWND parentWindow) {
   ParentWindow = parentWindow;
 }
 
+std::unique_lock<std::mutex> TUnitRecordDisplay::LockList() const {
+  return ListLock != nullptr ? std::unique_lock(*ListLock) : std::unique_lock<std::mutex>();
+}
+
+size_t TUnitRecordDisplay::ListSize() const {
+  if (List == nullptr) return 0;
+  auto guard = LockList();
+  return List->size();
+}
+
 void TUnitRecordDisplay::SetURMode(TURMode mode) {
-  if (List != nullptr) List->clear();
+  if (List != nullptr) {
+    auto guard = LockList();
+    List->clear();
+  }
   View.SetMode(mode);
   Relayout();
 }
@@ -110,7 +123,7 @@ void TUnitRecordDisplay::Relayout() {
 
 void TUnitRecordDisplay::RefreshRecords() {
   if (List != nullptr) {
-    View.SetScrollRange(List->size());
+    View.SetScrollRange(ListSize());
     // A shorter list may pull the position in, which scrolls through ScrollBarChange.
     SBRecords->setMaximum(View.ScrollMaximum());
   }
@@ -120,7 +133,7 @@ void TUnitRecordDisplay::RefreshRecords() {
 void TUnitRecordDisplay::ScrollTo(unsigned column, long record) {
   if (List == nullptr || Busy) return;
   Busy = true;
-  int position = View.ScrollTo(column, record, List->size());
+  int position = View.ScrollTo(column, record, ListSize());
   SBRecords->setRange(View.ScrollMinimum(), View.ScrollMaximum());
   SBRecords->setValue(position);
   update();
@@ -143,6 +156,7 @@ void TUnitRecordDisplay::PaintBitmap() {
   painter.setFont(font());
   painter.setPen(palette().color(QPalette::WindowText));
   const int ascent = QFontMetrics(font()).ascent();
+  auto guard = LockList();
   for (const TURView::TLine& line : View.Lines(List->size())) {
     std::string_view text = View.Text((*List)[static_cast<size_t>(line.Record - 1)]);
     painter.drawText(0, line.Y + ascent,

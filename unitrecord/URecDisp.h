@@ -2,8 +2,8 @@
 // The unit record display: a deck of card images or a printout as fixed-pitch text, with a
 // vertical scroll bar of its own on the right.
 //
-// The display never owns or copies the list it shows: the owner window passes a pointer and calls
-// RefreshRecords after changing the list. Its width follows from the font and the number of
+// The display never owns or copies the list it shows: the owner window passes a pointer, and the
+// lock of the device that changes the list, and calls RefreshRecords after the list has changed. Its width follows from the font and the number of
 // columns; whenever that may have changed (Relayout) it posts WM_DISPLAYWIDTH to its parent
 // window, which then fits its own width around the display.
 //
@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,8 +105,12 @@ public:
   // Empties the list that is set, then Relayout.
   void SetURMode(TURMode mode);
   TRecordList* Records() const { return List; }
-  // Nothing is repainted until the owner asks (RefreshRecords).
-  void SetRecords(TRecordList* records) { List = records; }
+  // Nothing is repainted until the owner asks (RefreshRecords). lock, when given, guards the list
+  // against the threads that change it; the display holds it while it reads the list.
+  void SetRecords(TRecordList* records, std::mutex* lock = nullptr) {
+    List = records;
+    ListLock = lock;
+  }
 
   // Measures the font, sets the width, the visible lines and the scroll bar, scrolls back to
   // record 1 and posts WM_DISPLAYWIDTH to the parent window. Runs on a font or mode change; the
@@ -132,11 +137,14 @@ private:
   void ScrollBarChange(int position);
   void PlaceScrollBar();
   void PaintBitmap();
+  std::unique_lock<std::mutex> LockList() const;
+  size_t ListSize() const;
 
   TURView View;
   QScrollBar* SBRecords;
   QImage Bitmap;
   TRecordList* List = nullptr;
+  std::mutex* ListLock = nullptr;
   HWND ParentWindow = nullptr;
   bool Busy = false; // ScrollTo is under way: the scroll bar's own change is no scroll
 };

@@ -14,7 +14,7 @@
 #include "console/ScriptControls.h"
 #include "console/WindowRegistry.h"
 #include "core/CPU.h"
-#include "core/Messages.h"
+#include "console/Messages.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"

@@ -1,7 +1,7 @@
 // The unit record display: what a paint draws where, scrolling, the width and its notice.
 #include "unitrecord/URecDisp.h"
 
-#include "core/Messages.h"
+#include "console/Messages.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>

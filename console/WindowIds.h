@@ -1,0 +1,16 @@
+#pragma once
+// The program's windows by role, in the order the program creates them.
+enum class TWindowId {
+  Console,
+  Core,
+  CharMap,
+  Trace,
+  Reader,
+  Printer,
+  Tape,
+  ScriptDisplay,
+  ScriptEditor,
+  About,
+  Config,
+  Count
+};
