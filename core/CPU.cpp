@@ -769,8 +769,8 @@ void TCPUThread::Execute() {
       case Running: RunLoop(); break;
       case SingleStep: StepOnce(); break;
       // A Stop that came between the Start and the burst's first look at the state: the burst
-      // ends at once, as it would have at its first check.
-      case OperatorHalt: break;
+      // ends at once, as it would have at its first check, and a Resume's flag with it.
+      case OperatorHalt: ResumeFlag = false; break;
       default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
       }
     } catch (const E1401Exception& e) {

@@ -153,8 +153,8 @@ TEST_F(ArithmeticTest, AddTraceAndDetailLines) {
     TraceInstructions = true;
     TraceDetails = true;
     Run(At, c.instruction);
-    EXPECT_EQ(Trace.Lines, c.lines) << c.instruction;
-    Trace.Lines.clear();
+    EXPECT_EQ(Trace.Lines(), c.lines) << c.instruction;
+    Trace.Clear();
   }
 
   // Without the Detailed option only the instruction line.
@@ -163,7 +163,7 @@ TEST_F(ArithmeticTest, AddTraceAndDetailLines) {
   Field(BUnits, "3");
   TraceInstructions = true;
   Run(At, Instr('S', AUnits, BUnits));
-  EXPECT_EQ(Trace.Lines, std::vector<std::string>{"I00500 S 7 S   Subtract [00105] from [00205]"});
+  EXPECT_EQ(Trace.Lines(), std::vector<std::string>{"I00500 S 7 S   Subtract [00105] from [00205]"});
 }
 
 TEST_F(ArithmeticTest, ZeroAndAddOrSubtract) {
@@ -220,13 +220,13 @@ TEST_F(ArithmeticTest, ZeroAndAddTraces) {
   TraceInstructions = true;
   TraceDetails = true;
   Run(At, Instr('?', AUnits, BUnits));
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{"I00500 ? 7 ZA  Zero and Add 00105 to 00205",
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{"I00500 ? 7 ZA  Zero and Add 00105 to 00205",
                                                    "D          => 5D          => 0"}));
-  Trace.Lines.clear();
+  Trace.Clear();
   TraceDetails = false;
   Run(At, Instr('!', AUnits, BUnits));
   Run(At, "!" + Addr(AUnits));
-  EXPECT_EQ(Trace.Lines,
+  EXPECT_EQ(Trace.Lines(),
             (std::vector<std::string>{"I00500 ! 7 ZS  Zero and Subtract 00105 from 00205",
                                       "I00500 ! 4 ZS  Zero and Subtract 00105 from itself"}));
 }
@@ -294,7 +294,7 @@ TEST_F(ArithmeticTest, CompareTraceAndDetailLines) {
   TraceInstructions = true;
   TraceDetails = true;
   Run(At, Instr('C', AUnits, BUnits));
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I00500 C 7 C   Compare 00105 to 00205 \"19\" \"28\"",
                              "D          00105 00205 \"9 8\" ->  Unequal Low",
                              "D          00104 00204 \"1 2\" ->  Unequal High",

@@ -9,15 +9,13 @@ namespace {
 constexpr unsigned At = 100, Target = 500;
 
 // Answers the line-count request the way the printer does.
-class TLineCountPrinter : public TMessageTarget {
+class TLineCountPrinter : public TDevice {
 public:
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM lParam) override {
-    if (msg == WM_DEVICEREQUEST &&
-        reinterpret_cast<const TDeviceRequest*>(lParam)->Op == PrinterLineCountRequest) {
+  void HandleRequest(const TDeviceRequest& request) override {
+    if (request.Op == PrinterLineCountRequest) {
       PrinterLineCount = Lines;
       ++Requests;
     }
-    return 0;
   }
   uint16_t Lines = 0;
   unsigned Requests = 0;
@@ -143,7 +141,7 @@ TEST_F(BranchTest, BranchOnIndicator) {
 
 TEST_F(BranchTest, CarriageChannelsTestTheReportedLineCount) {
   TLineCountPrinter printer;
-  PrinterWindow = &printer;
+  PrinterDevice = &printer;
   struct Case {
     char d;
     uint16_t lines;
@@ -301,12 +299,12 @@ TEST_F(BranchTest, TraceTexts) {
     AAR = 103;
     BAR = 104;
     TraceInstructions = true;
-    Trace.Lines.clear();
+    Trace.Clear();
     try {
       Run(At, c.instruction);
     } catch (const EProcessCheck&) {
       // The invalid forms fail after their line is written.
     }
-    EXPECT_EQ(Trace.Lines, std::vector<std::string>{c.line}) << c.instruction;
+    EXPECT_EQ(Trace.Lines(), std::vector<std::string>{c.line}) << c.instruction;
   }
 }

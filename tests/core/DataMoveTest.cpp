@@ -472,7 +472,7 @@ TEST_F(DataMoveTest, DecodeTraceTexts) {
   TraceInstructions = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.instruction);
-    Trace.Lines.clear();
+    Trace.Clear();
     CoreClear();
     Place(c.storage);
     Put(At, "^" + c.instruction);
@@ -482,7 +482,7 @@ TEST_F(DataMoveTest, DecodeTraceTexts) {
     IAR = At;
     Fetch();
     TraceDecode();
-    EXPECT_EQ(Trace.Lines, std::vector<std::string>{c.line});
+    EXPECT_EQ(Trace.Lines(), std::vector<std::string>{c.line});
   }
 }
 
@@ -491,26 +491,26 @@ TEST_F(DataMoveTest, DetailLinesOfMoves) {
   Put(99, "^AB");
   Put(199, "^XY");
   Run(At, "M" + Addr(100) + Addr(200));
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I01000 M 7 MCW Move chars from 00100 to 00200",
                              "D          => 00100 \"B\" to 00200",
                              "D          => 00099 \"A\" to 00199",
                              "D          Chars moved=2",
                          }));
 
-  Trace.Lines.clear();
+  Trace.Clear();
   Run(At, "L" + Addr(100) + Addr(300));
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I01000 L 7 LCA Load chars from 00100 to 00300",
                              "D          => 00100 \"B\" to 00300",
                              "D          => 00099 \"A\" to 00299 plus WM",
                              "D          Chars moved=2",
                          }));
 
-  Trace.Lines.clear();
+  Trace.Clear();
   Put(96, "^0,001");
   Run(At, "Z" + Addr(100) + Addr(400));
-  EXPECT_EQ(Trace.Lines,
+  EXPECT_EQ(Trace.Lines(),
             (std::vector<std::string>{
                 "I01000 Z 7 MCS Move Characters and Suppress Zeros from 00100 to 00400",
                 "D          Chars moved=5",
@@ -521,15 +521,15 @@ TEST_F(DataMoveTest, StopAtLocationZeroIsTracedWithAndWithoutDetails) {
   Put(1, "ABC");
   TraceOn(false);
   Run(At, "M" + Addr(3) + Addr(200));
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I01000 M 7 MCW Move chars from 00003 to 00200",
                              "I          *** Stopped at location 0 ***",
                          }));
 
-  Trace.Lines.clear();
+  Trace.Clear();
   TraceOn(true);
   Run(At, "M" + Addr(2) + Addr(300));
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I01000 M 7 MCW Move chars from 00002 to 00300",
                              "D          => 00002 \"B\" to 00300",
                              "D          => 00001 \"A\" to 00299",
@@ -543,7 +543,7 @@ TEST_F(DataMoveTest, NopCountsExtraCharactersInDetail) {
   TraceOn(true);
   Run(At, "N1234567");
   Run(At + 100, "N");
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I01000 N 8 NOP No Operation",
                              "D          7 extra chars skipped",
                              "I01100 N 1 NOP No Operation",
@@ -555,7 +555,7 @@ TEST_F(DataMoveTest, NoLinesWithoutInstructionTrace) {
   Put(99, "^AB");
   Run(At, "M" + Addr(100) + Addr(200));
   Run(At, "N1234567");
-  EXPECT_TRUE(Trace.Lines.empty());
+  EXPECT_TRUE(Trace.Lines().empty());
   EXPECT_EQ(Text(199, 200), "AB");
 }
 
@@ -646,7 +646,7 @@ TEST_F(DataMoveTest, ReadStopOnTracedModifyAddressStillExecutesIt) {
   EXPECT_EQ(State.Get(), SingleStep);
   EXPECT_EQ(StopMessage.Get(), "Storage at 00300 accessed");
   EXPECT_EQ(InstrAddr.Get(), At + 7); // the NOP after it is pending
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I01000 # 7 MA  Modify Address at 00400 with 00300          "
                              "00100+00005=>00105",
                              "I01007 N 1 NOP No Operation",

@@ -42,9 +42,9 @@ TEST_F(DeviceInstructionTest, CardAndPrintRequestsAndRegisters) {
   }
 }
 
-TEST_F(DeviceInstructionTest, WRPSendsPrinterThenReaderRequestsToTheirWindows) {
+TEST_F(DeviceInstructionTest, WRPSendsPrinterThenReaderRequestsToTheirDevices) {
   TCollector printer;
-  PrinterWindow = &printer;
+  PrinterDevice = &printer;
   Run(1000, "7");
   ASSERT_EQ(printer.Requests.size(), 1u);
   EXPECT_EQ(printer.Requests[0].Op, PrinterPrint);
@@ -53,9 +53,9 @@ TEST_F(DeviceInstructionTest, WRPSendsPrinterThenReaderRequestsToTheirWindows) {
   EXPECT_EQ(Devices.Requests[1].Op, ReaderPunch);
 }
 
-TEST_F(DeviceInstructionTest, RequestsToMissingWindowsAreIgnored) {
-  ReaderWindow = nullptr;
-  PrinterWindow = nullptr;
+TEST_F(DeviceInstructionTest, RequestsToMissingDevicesAreIgnored) {
+  ReaderDevice = nullptr;
+  PrinterDevice = nullptr;
   EXPECT_NO_THROW(Run(1000, "7"));
   EXPECT_EQ(BAR.Get(), 181);
 }
@@ -141,8 +141,8 @@ TEST_F(DeviceInstructionTest, TraceTexts) {
     SetUp();
     TraceInstructions = true;
     Run(1000, c.text);
-    ASSERT_FALSE(Trace.Lines.empty()) << c.text;
-    EXPECT_EQ(Trace.Lines[0], c.line);
+    ASSERT_FALSE(Trace.Lines().empty()) << c.text;
+    EXPECT_EQ(Trace.Lines()[0], c.line);
   }
 }
 
@@ -150,8 +150,8 @@ TEST_F(DeviceInstructionTest, TapeTransferCountFollowsTheDecodeLine) {
   TraceInstructions = true;
   ChrsTransferred = 37;
   Run(1000, "M%U1" + Addr(100) + "R");
-  ASSERT_EQ(Trace.Lines.size(), 2u);
-  EXPECT_EQ(Trace.Lines[1], "I          37 chars transfered");
+  ASSERT_EQ(Trace.Lines().size(), 2u);
+  EXPECT_EQ(Trace.Lines()[1], "I          37 chars transfered");
 }
 
 TEST_F(DeviceInstructionTest, TapeControlTraceNamesCommandsItRefuses) {
@@ -160,5 +160,5 @@ TEST_F(DeviceInstructionTest, TapeControlTraceNamesCommandsItRefuses) {
   IAR = 1000;
   Fetch();
   TraceDecode();
-  EXPECT_EQ(Trace.Lines.back(), "I01000 U 5 Tape Unit 1  BackSpace Record");
+  EXPECT_EQ(Trace.Lines().back(), "I01000 U 5 Tape Unit 1  BackSpace Record");
 }

@@ -46,7 +46,7 @@ TEST_F(EditTest, EditsDataIntoTheEditWord) {
     EXPECT_EQ(AAR.Get(), c.aar);
     EXPECT_EQ(BAR.Get(), c.bar);
     EXPECT_EQ(IAR.Get(), At + 7);
-    EXPECT_TRUE(Trace.Lines.empty());
+    EXPECT_TRUE(Trace.Lines().empty());
   }
 }
 
@@ -55,7 +55,7 @@ TEST_F(EditTest, TraceLines) {
   Put(201, "^  0 ");
   TraceInstructions = true;
   Run(At, "E" + Addr(100) + Addr(204));
-  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{
+  EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
                              "I01000 E 7 MCE Move Characters and Edit from 00100 to 00204",
                              " MCE",
                              " A=\"0105\"",
@@ -89,7 +89,7 @@ TEST_F(EditTest, TraceTextsReadTheFieldsWhenNotTracing) {
   EXPECT_EQ(Text(209, 210), "12");
   EXPECT_EQ(State.Get(), SingleStep);
   EXPECT_EQ(StopMessage.Get(), "Storage at 00096 accessed");
-  EXPECT_TRUE(Trace.Lines.empty());
+  EXPECT_TRUE(Trace.Lines().empty());
 }
 
 TEST_F(EditTest, EditWordWithoutWordMarkRunsToAddressZero) {

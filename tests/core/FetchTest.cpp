@@ -150,8 +150,8 @@ TEST_F(FetchTest, InvalidOpcodeMessageAndTrace) {
   IAR = 1000;
   Fetch();
   TraceDecode();
-  ASSERT_EQ(Trace.Lines.size(), 1u);
-  EXPECT_EQ(Trace.Lines[0], "I01000 X 1 Invalid Opcode: \"X\" ($17) at ");
+  ASSERT_EQ(Trace.Lines().size(), 1u);
+  EXPECT_EQ(Trace.Lines()[0], "I01000 X 1 Invalid Opcode: \"X\" ($17) at ");
   try {
     ExecuteInstruction();
     FAIL() << "no failure";
@@ -166,9 +166,9 @@ TEST_F(FetchTest, RegisterTraceLineFollowsTheInstruction) {
   TraceRegisters = true;
   Put(1000, "^8^.");
   Step(1000);
-  ASSERT_EQ(Trace.Lines.size(), 2u);
-  EXPECT_EQ(Trace.Lines[0], "I01000 8 1 SRF Start Read Feed");
-  EXPECT_EQ(Trace.Lines[1], "R          AAReg=00000  BAReg=00000  IAReg=01001");
+  ASSERT_EQ(Trace.Lines().size(), 2u);
+  EXPECT_EQ(Trace.Lines()[0], "I01000 8 1 SRF Start Read Feed");
+  EXPECT_EQ(Trace.Lines()[1], "R          AAReg=00000  BAReg=00000  IAReg=01001");
 }
 
 TEST_F(FetchTest, NothingIsTracedWhileInstructionsIsOff) {
@@ -176,7 +176,7 @@ TEST_F(FetchTest, NothingIsTracedWhileInstructionsIsOff) {
   TraceDetails = true;
   Put(1000, "^8^.");
   Step(1000);
-  EXPECT_TRUE(Trace.Lines.empty());
+  EXPECT_TRUE(Trace.Lines().empty());
 }
 
 // The processor keeps decoded instructions; a store into any position an instruction was decoded

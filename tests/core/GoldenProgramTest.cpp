@@ -30,7 +30,7 @@ TEST_F(GoldenProgramTest, SumOneToFiveTrace) {
     expected.push_back("I01028 B 5 B   Branch if Indicator On \"/\" (Unequal) to 01007");
   }
   expected.push_back("I01033 . 1 H   HALT");
-  EXPECT_EQ(Trace.Lines, expected);
+  EXPECT_EQ(Trace.Lines(), expected);
 
   EXPECT_EQ(State.Get(), ProgramHalt);
   EXPECT_EQ(StopMessage.Get(), "Program Halt at");

@@ -1,35 +1,39 @@
 // The run loop, single steps, stops, Resume, and the processor thread driven from other threads.
 #include "support/MachineFixture.h"
 
-#include <QCoreApplication>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace {
-// Stands in for the console: counts the notices the processor posts.
-class TConsole : public TMessageTarget {
+// Stands in for the console: counts the processor's notices. A suspend notice is taken at once; a
+// refresh notice stays pending until the test takes it, as the console takes it a frame later.
+class TConsole {
 public:
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM) override {
-    if (msg == WM_CPUSUSPENDED) ++Suspended;
-    if (msg == WM_CPUREFRESH) {
-      CPURefreshPending = false;
-      ++Refreshes;
-    }
-    return 0;
+  TConsole() {
+    CPUSuspended.Connect([this] {
+      ++Suspended;
+      CPUSuspended.Taken();
+    });
+    CPURefresh.Connect([this] { ++Refreshes; });
   }
+  ~TConsole() {
+    CPUSuspended.Connect(nullptr);
+    CPURefresh.Connect(nullptr);
+  }
+  TConsole(const TConsole&) = delete;
+  TConsole& operator=(const TConsole&) = delete;
   std::atomic<int> Suspended{0};
   std::atomic<int> Refreshes{0};
 };
 
-// Runs the window thread's event loop until done() or a time limit; false on time-out.
+// Waits until done() or a time limit; false on time-out.
 template <class F>
-bool PumpUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+bool WaitUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }
@@ -38,8 +42,6 @@ class ProcessorTest : public MachineTest {
 protected:
   void TearDown() override {
     DestroyCPUThread();
-    ConsoleWindow = nullptr;
-    QCoreApplication::processEvents();
     MachineTest::TearDown();
   }
 
@@ -156,8 +158,8 @@ TEST_F(ProcessorTest, CoreWriteStopFinishesTheMoveAndFetchesTheNextInstruction) 
   EXPECT_EQ(Text(600, 604), "^ABCDE"); // the whole move is done
   EXPECT_EQ(InstrAddr.Get(), 1007);    // the next instruction is fetched, not executed
   EXPECT_EQ(Reads(), 0u);
-  ASSERT_FALSE(Trace.Lines.empty());
-  EXPECT_EQ(Trace.Lines.back(), "I01007 1 1 R   Read Card");
+  ASSERT_FALSE(Trace.Lines().empty());
+  EXPECT_EQ(Trace.Lines().back(), "I01007 1 1 R   Read Card");
 }
 
 TEST_F(ProcessorTest, StepExecutesThePendingInstructionAndFetchesTheNext) {
@@ -178,64 +180,58 @@ TEST_F(ProcessorTest, StepExecutesThePendingInstructionAndFetchesTheNext) {
 
 TEST_F(ProcessorTest, MachineCheckInTheThreadBodyStopsWithMessageAndAddress) {
   TConsole console;
-  ConsoleWindow = &console;
   Put(1000, "^X^.");
   IAR = 1000;
-  State = Running;
   CreateCPUThread();
-  WakeCPUThread();
-  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  ASSERT_TRUE(StartBurst(Running));
+  ASSERT_TRUE(WaitUntil([&] { return console.Suspended == 1; }));
   EXPECT_EQ(State.Get(), MachineCheck);
   EXPECT_EQ(StopMessage.Get(), "Invalid Opcode: \"X\" ($17) at 1000");
+  EXPECT_FALSE(ProcessorBusy());
 }
 
 TEST_F(ProcessorTest, WokenInAWrongStateIsAMachineCheck) {
   TConsole console;
-  ConsoleWindow = &console;
   InstrAddr = 77;
   State = ProgramHalt;
   CreateCPUThread();
   WakeCPUThread();
-  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return console.Suspended == 1; }));
   EXPECT_EQ(State.Get(), MachineCheck);
   EXPECT_EQ(StopMessage.Get(), "State is wrong: Program Halt77");
 }
 
 TEST_F(ProcessorTest, RefreshEveryTwoHundredInstructionsWhileTheLastIsHandledUnlessTurbo) {
   TConsole console;
-  ConsoleWindow = &console;
   for (unsigned ad = 1000; ad < 1450; ++ad)
     Put(ad, "^8"); // SRF does nothing
   Put(1450, "^.^.");
   IAR = 1000;
-  // Refreshes fall due after 200 and 400 instructions; the second finds the first still queued.
+  // Refreshes fall due after 200 and 400 instructions; the second finds the first not yet taken.
   RunBurst();
-  EXPECT_TRUE(PumpUntil([&] { return console.Refreshes == 1; }));
-  QCoreApplication::processEvents();
   EXPECT_EQ(console.Refreshes, 1);
+  CPURefresh.Taken();
   IAR = 1000;
   RunBurst();
-  EXPECT_TRUE(PumpUntil([&] { return console.Refreshes == 2; }));
+  EXPECT_EQ(console.Refreshes, 2);
+  CPURefresh.Taken();
   Turbo = true;
   IAR = 1000;
   RunBurst();
-  QCoreApplication::processEvents();
   EXPECT_EQ(console.Refreshes, 2);
 }
 
 TEST_F(ProcessorTest, OperatorStopEndsARunningProgram) {
   TConsole console;
-  ConsoleWindow = &console;
   Put(1000, "^B" + Addr(1000) + "^."); // a tight loop
   IAR = 1000;
-  State = Running;
   CreateCPUThread();
-  WakeCPUThread();
+  ASSERT_TRUE(StartBurst(Running));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(State.Get(), Running);
-  StopMessage = "Operator Halt at";
-  State = OperatorHalt;
-  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  EXPECT_TRUE(StopIfRunning());
+  ASSERT_TRUE(WaitUntil([&] { return console.Suspended == 1; }));
+  EXPECT_EQ(StopMessage.Get(), "Operator Halt at");
   EXPECT_EQ(State.Get(), OperatorHalt);
   EXPECT_EQ(InstrAddr.Get(), 1000);
 }
@@ -243,53 +239,136 @@ TEST_F(ProcessorTest, OperatorStopEndsARunningProgram) {
 TEST_F(ProcessorTest, DestroyingTheThreadEndsARunningProgram) {
   Put(1000, "^B" + Addr(1000) + "^.");
   IAR = 1000;
-  State = Running;
   CreateCPUThread();
-  WakeCPUThread();
+  ASSERT_TRUE(StartBurst(Running));
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   DestroyCPUThread(); // must not hang
   EXPECT_EQ(CPUThread, nullptr);
 }
 
 // Start, step and resume from a thread that is not the window thread, many times in a row: every
-// wake-up must start a burst and every burst must end with one suspend notice.
+// start must run a burst and every burst must end with one suspend notice.
 TEST_F(ProcessorTest, NoWakeUpIsLostUnderRepeatedStartsFromAnotherThread) {
   TConsole console;
-  ConsoleWindow = &console;
   Put(1000, "^1^.^."); // one read, then halt
   CreateCPUThread();
   constexpr int Rounds = 300;
   std::atomic<bool> failed{false};
-  std::atomic<bool> finished{false};
   std::thread controller([&] {
     for (int round = 0; round < Rounds && !failed; ++round) {
       int before = console.Suspended;
+      IAR = 1000;
+      bool started;
       if (round % 3 == 2) {
         // Step: execute the pending read and fetch the halt.
-        IAR = 1000;
         Fetch();
-        State = SingleStep;
+        started = StartBurst(SingleStep);
       } else {
-        IAR = 1000;
-        State = Running;
+        started = StartBurst(Running);
       }
-      WakeCPUThread();
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (console.Suspended == before)
-        if (std::chrono::steady_clock::now() > end) {
-          failed = true;
-          break;
-        }
-      std::this_thread::yield();
+      if (!started || !WaitUntil([&] { return console.Suspended != before; })) failed = true;
     }
-    finished = true;
   });
-  bool done = PumpUntil([&] { return finished.load(); }, std::chrono::seconds(60));
   controller.join();
-  ASSERT_TRUE(done);
   EXPECT_FALSE(failed.load());
   EXPECT_EQ(console.Suspended, Rounds);
   EXPECT_EQ(Reads(), size_t(Rounds));
+}
+
+// Start, Resume and Stop at once, from another thread, as fast as it can: a Stop that lands before
+// the burst's first look at the state ends the burst quietly, never as a machine check; a Start
+// while a burst is under way is refused, so the pending instruction never runs twice.
+TEST_F(ProcessorTest, StartsAndStopsInQuickSuccessionNeverMakeAMachineCheck) {
+  TConsole console;
+  Put(1000, "^B" + Addr(1000) + "^."); // a tight loop
+  CreateCPUThread();
+  constexpr int Rounds = 2000;
+  int refused = 0;
+  for (int round = 0; round < Rounds; ++round) {
+    IAR = 1000;
+    const bool resume = round % 2 != 0;
+    ASSERT_TRUE(StartBurst(Running, resume)) << round;
+    if (StartBurst(Running)) ++refused; // counted as a fault below
+    StopIfRunning();
+    ASSERT_TRUE(WaitForProcessor(std::chrono::seconds(10))) << round;
+    ASSERT_EQ(State.Get(), OperatorHalt) << round << ": " << StopMessage.Get();
+  }
+  EXPECT_EQ(refused, 0);
+  EXPECT_TRUE(WaitUntil([&] { return console.Suspended == Rounds; }));
+}
+
+// A core-read stop on a position the fetch reads (the instruction's own characters, the next op
+// code, an index register it uses) leaves the fetched instruction pending: Resume executes it.
+TEST_F(ProcessorTest, ReadStopDuringTheFetchLeavesTheInstructionPendingForResume) {
+  struct TCase {
+    const char* Name;
+    uint16_t Stop;
+    bool Indexed;
+  };
+  const TCase cases[] = {{"next op code", 107, false},
+                         {"own A-address", 102, false},
+                         {"index register", 89, true}};
+  for (const TCase& c : cases) {
+    ResetMachineSettings();
+    Put(87, "^000");
+    Put(900, "^1");
+    Put(908, "^000");
+    // 100: A 900,910 (or A 900+X1,910 with X1 = 0), 107: H
+    Put(100, "^A" + Addr(900, c.Indexed ? 1 : 0) + Addr(910) + "^.^.");
+    CoreReadStop = c.Stop;
+    IAR = 100;
+    RunBurst();
+    ASSERT_EQ(State.Get(), SingleStep) << c.Name;
+    EXPECT_EQ(Text(908, 910), "^000") << c.Name;
+    for (int resumes = 0; resumes < 3 && State != ProgramHalt; ++resumes) {
+      TraceInstructions = false;
+      ResumeFlag = true;
+      RunBurst();
+    }
+    EXPECT_EQ(State.Get(), ProgramHalt) << c.Name;
+    EXPECT_EQ(Text(908, 910), "^001") << c.Name;
+  }
+}
+
+// Storage has one writer while the processor runs: another thread stores through it. Stores into
+// an instruction the processor runs in a loop are neither undone by the decode cache's marking nor
+// left behind a kept decode.
+TEST_F(ProcessorTest, StoresThroughTheRunningProcessorLandAndReachItsKeptDecodes) {
+  TConsole console;
+  // 1000: A ONE,COUNT  1007: B 1000; ONE at 503 holds 1, ZERO at 506 holds 0.
+  Put(501, "^001");
+  Put(504, "^000");
+  Put(520, "^00000000");
+  Put(1000, "^A" + Addr(503) + Addr(527) + "^B" + Addr(1000) + "^.");
+  auto count = [] { return StorageText(520, 527); };
+  auto point = [](unsigned field) {
+    ThroughProcessor([field] { CorePutAddress(1003, field); });
+  };
+  IAR = 1000;
+  CreateCPUThread();
+  ASSERT_TRUE(StartBurst(Running));
+  constexpr int Rounds = 2000;
+  int stale = 0, lost = 0;
+  for (int round = 0; round < Rounds; ++round) {
+    point(506); // add ZERO: the count must stand still
+    std::string first, second, address;
+    ThroughProcessor([&] { first = count(); });
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    ThroughProcessor([&] {
+      second = count();
+      address = StorageText(1001, 1003);
+    });
+    if (first != second) ++stale;
+    if (address != Addr(506)) ++lost;
+    point(503); // add ONE again
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  StopIfRunning();
+  ASSERT_TRUE(WaitForProcessor(std::chrono::seconds(10)));
+  EXPECT_EQ(stale, 0);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(StorageText(1001, 1003), Addr(503));
+  EXPECT_NE(count(), "^00000000"); // it ran meanwhile
 }
 
 // The compare's trace text reads both fields before the compare runs; with a core-read stop on one
@@ -308,12 +387,9 @@ TEST_F(ProcessorTest, TracedCompareWithReadStopOnItsFieldStillExecutes) {
   EXPECT_EQ(InstrAddr.Get(), 1007);
 }
 
-// The console's Start sets State and wakes the thread at once; coming while a burst still runs
-// (blocked on a device, say, so that the burst never saw the stop before it), the wake is served
-// by that burst and must not start another when the program halts.
-TEST_F(ProcessorTest, AWakeWhileRunningIsServedByThatBurst) {
+// A Start while a burst runs is refused: the burst ends once, at the halt.
+TEST_F(ProcessorTest, AStartWhileRunningIsRefused) {
   TConsole console;
-  ConsoleWindow = &console;
   // About 9 million instructions: a count to 3,000,000, then a halt.
   Put(500, "^00000000");
   Put(510, "^1");
@@ -321,15 +397,14 @@ TEST_F(ProcessorTest, AWakeWhileRunningIsServedByThatBurst) {
   Put(1000,
       "^A" + Addr(510) + Addr(507) + "^C" + Addr(527) + Addr(507) + "^B" + Addr(1000) + "/^.^.");
   IAR = 1000;
-  State = Running;
   CreateCPUThread();
-  WakeCPUThread();
-  ASSERT_EQ(State.Get(), Running);
-  WakeCPUThread(); // a Start while it runs
-  ASSERT_TRUE(PumpUntil([&] { return console.Suspended == 1; }));
+  ASSERT_TRUE(StartBurst(Running));
+  EXPECT_FALSE(StartBurst(Running));
+  EXPECT_FALSE(WhileProcessorIdle([] {}));
+  ASSERT_TRUE(WaitUntil([&] { return console.Suspended == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  QCoreApplication::processEvents();
   EXPECT_EQ(console.Suspended, 1);
   EXPECT_EQ(State.Get(), ProgramHalt);
   EXPECT_EQ(StopMessage.Get(), "Program Halt at");
+  EXPECT_TRUE(WhileProcessorIdle([] {}));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A machine with nothing attached: storage, registers and a trace window that collects lines.
-// Instructions run on the test's thread (the window thread), so device requests and trace lines
+// A machine with nothing attached: storage, registers, a trace log and a device that records the
+// requests sent to it. Instructions run on the test's thread, so device requests and trace lines
 // are handled at once, in order.
 //
 // Storage text notation: '^' puts a word mark on the character after it; every other character is
@@ -8,7 +8,6 @@
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
-#include "core/Messages.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -22,16 +21,11 @@
 #include <string_view>
 #include <vector>
 
-// Collects trace lines, or device requests, sent to it.
-class TCollector : public TMessageTarget {
+// Records the device requests sent to it.
+class TCollector : public TDevice {
 public:
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM lParam) override {
-    if (msg == WM_TRACELINE) Lines.push_back(*reinterpret_cast<const std::string*>(lParam));
-    if (msg == WM_DEVICEREQUEST) {
-      auto* r = reinterpret_cast<const TDeviceRequest*>(lParam);
-      Requests.push_back({r->Op, r->Modifier, r->Flags, r->Text ? *r->Text : std::string()});
-    }
-    return 0;
+  void HandleRequest(const TDeviceRequest& r) override {
+    Requests.push_back({r.Op, r.Modifier, r.Flags, r.Text ? *r.Text : std::string()});
   }
   struct TRequest {
     uint16_t Op, Modifier;
@@ -39,7 +33,6 @@ public:
     std::string Text;
     bool operator==(const TRequest&) const = default;
   };
-  std::vector<std::string> Lines;
   std::vector<TRequest> Requests;
 };
 
@@ -62,19 +55,19 @@ protected:
     ResetMachineSettings();
     ResetProcessorState();
     ClearPendingTrace();
-    Trace.Lines.clear();
+    Trace.Clear();
     Devices.Requests.clear();
-    TraceWindow = &Trace;
-    ReaderWindow = &Devices;
-    PrinterWindow = &Devices;
-    TapeWindow = &Devices;
+    TraceLog = &Trace;
+    ReaderDevice = &Devices;
+    PrinterDevice = &Devices;
+    TapeDevice = &Devices;
   }
 
   void TearDown() override {
-    TraceWindow = nullptr;
-    ReaderWindow = nullptr;
-    PrinterWindow = nullptr;
-    TapeWindow = nullptr;
+    TraceLog = nullptr;
+    ReaderDevice = nullptr;
+    PrinterDevice = nullptr;
+    TapeDevice = nullptr;
     ResetMachineSettings();
     ClearPendingTrace();
   }
@@ -115,6 +108,6 @@ protected:
     Step(address);
   }
 
-  TCollector Trace;
+  TTraceLog Trace;
   TCollector Devices;
 };

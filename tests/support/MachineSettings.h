@@ -14,7 +14,8 @@ inline void ResetMachineSettings() {
   AddressStop = 0;
   OpcodeStop = 0;
   Turbo = false;
-  CPURefreshPending = false;
+  ResumeFlag = false;
+  CPURefresh.Taken();
   for (auto& s : SenseSwitch)
     s = false;
   TraceInstructions = false;
