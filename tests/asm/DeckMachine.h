@@ -1,7 +1,7 @@
 #pragma once
 // Runs assembled decks on the machine core, on the test's thread: a card reader that reads cards
 // into 1-80 and punches 101-180, a printer that collects 201-332, the Load key, and a run to the
-// stop. Device requests sent on the test's thread are handled at once.
+// stop. Device requests are handled on the sender's thread, the test's.
 #include "asm/Assembler.h"
 #include "asm/Loader.h"
 #include "support/MachineFixture.h"
@@ -17,27 +17,24 @@ inline void PrintTo(const TAsmCell& cell, std::ostream* os) {
   *os << '"' << ShowCells({cell}) << '"';
 }
 
-class TTestReader : public TMessageTarget {
+class TTestReader : public TDevice {
 public:
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM lParam) override {
-    if (msg != WM_DEVICEREQUEST || Empty) return 0;
-    auto* r = reinterpret_cast<const TDeviceRequest*>(lParam);
-    if (r->Op == ReaderRead) Read();
-    if (r->Op == ReaderPunch) {
+  void HandleRequest(const TDeviceRequest& r) override {
+    if (Empty) return;
+    if (r.Op == ReaderRead) Read();
+    if (r.Op == ReaderPunch) {
       std::string card;
       for (unsigned ad = 101; ad <= 180; ++ad)
         card += BcdToAscii(CoreRead(ad));
       Punched.push_back(card);
     }
-    return 0;
   }
 
   // Positions 1-80 keep their word marks; an empty hopper stops the machine.
   void Read() {
     if (Hopper.empty()) {
       Empty = true;
-      State = MachineCheck;
-      StopMessage = "Card reader empty";
+      SetStop(MachineCheck, "Card reader empty");
       return;
     }
     std::string card = Hopper.front();
@@ -52,20 +49,17 @@ public:
   bool Empty = false;
 };
 
-class TTestPrinter : public TMessageTarget {
+class TTestPrinter : public TDevice {
 public:
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM lParam) override {
-    if (msg != WM_DEVICEREQUEST) return 0;
-    auto* r = reinterpret_cast<const TDeviceRequest*>(lParam);
-    if (r->Op == PrinterPrint) {
+  void HandleRequest(const TDeviceRequest& r) override {
+    if (r.Op == PrinterPrint) {
       std::string line;
       for (unsigned ad = 201; ad <= 332; ++ad)
         line += BcdToAscii(CoreRead(ad));
       line.erase(line.find_last_not_of(' ') + 1);
       Lines.push_back(line);
     }
-    if (r->Op == PrinterLineCountRequest) PrinterLineCount = static_cast<uint16_t>(Lines.size());
-    return 0;
+    if (r.Op == PrinterLineCountRequest) PrinterLineCount = static_cast<uint16_t>(Lines.size());
   }
   std::vector<std::string> Lines;
 };
@@ -74,8 +68,8 @@ class DeckTest : public MachineTest {
 protected:
   void SetUp() override {
     MachineTest::SetUp();
-    ReaderWindow = &Reader;
-    PrinterWindow = &Printer;
+    ReaderDevice = &Reader;
+    PrinterDevice = &Printer;
   }
 
   // Assembles the source; the test fails on any error.

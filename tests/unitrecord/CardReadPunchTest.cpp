@@ -36,13 +36,16 @@ protected:
   bool Request(uint16_t op, uint16_t modifier = 0, uint8_t flags = 0,
                const std::string& text = std::string()) {
     TDeviceRequest request{op, modifier, flags, text.empty() ? nullptr : &text};
-    return Reader.HandleRequest(request);
+    Changes.Take();
+    Reader.HandleRequest(request);
+    return Changes.Take();
   }
   const TCardDeck& Deck(TDeckId id) { return Reader.Deck(id); }
 
   TTempDir Files;
   TCharMap CharMap{Files.Path("TAVRO.CMC")};
   TCardReadPunch Reader{CharMap, "/opt/tavro/"};
+  TChangeRecorder Changes{Reader};
 };
 } // namespace
 
@@ -120,11 +123,17 @@ TEST_F(CardReadPunchTest, EmptyHopperStopsTheMachineAndLatches) {
   EXPECT_TRUE(Deck(DeckHopper).empty());
   EXPECT_TRUE(Deck(DeckPunchN).empty());
 
-  // The operator's buttons still work.
+  // The operator's buttons still work, and cards put into the hopper end the empty stop: the
+  // program reads them when the operator starts it again.
   Reader.OpenCardFile(file);
+  EXPECT_FALSE(Reader.EmptyStop());
   Reader.LoadKey();
   EXPECT_EQ(Text(1, 4), "^NEXT");
+  EXPECT_THROW(Request(ReaderRead), EIOCheck);
   EXPECT_TRUE(Reader.EmptyStop());
+  Reader.OpenCardFile(file);
+  EXPECT_TRUE(Request(ReaderRead));
+  EXPECT_EQ(Text(1, 4), "^NEXT");
 
   EXPECT_TRUE(Request(ReaderReset));
   EXPECT_FALSE(Reader.EmptyStop());
@@ -273,7 +282,7 @@ TEST_F(CardReadPunchTest, ResetEmptiesDecksAndShowsTheHopper) {
   for (unsigned id = 0; id < DeckCount; ++id)
     EXPECT_TRUE(Deck(TDeckId(id)).empty()) << id;
   EXPECT_EQ(Reader.ShownDeck(), DeckHopper);
-  EXPECT_FALSE(Reader.LoadEnabled());
+  EXPECT_TRUE(Reader.LoadEnabled()) << "the dummy card stands in for an empty hopper";
   Request(ReaderRead);
   EXPECT_EQ(Text(1, 5), "DUMMY") << "no request clears the dummy card";
 }
@@ -309,7 +318,8 @@ TEST_F(CardReadPunchTest, OperatorOpenDeckAndCommandLine) {
     Files.Write(c.name, "CARD\n");
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(Files.Root());
-    bool named = Reader.LoadCommandLineDeck(c.name);
+    bool named = Reader.SetCommandLineDeck(c.name);
+    if (named) Reader.ReloadDeck();
     std::filesystem::current_path(old);
     EXPECT_EQ(named, c.deck) << c.name;
     EXPECT_EQ(Deck(DeckHopper).size(), c.deck ? 1u : 0u) << c.name;
@@ -319,9 +329,8 @@ TEST_F(CardReadPunchTest, OperatorOpenDeckAndCommandLine) {
   }
 }
 
-TEST_F(CardReadPunchTest, CardInstructionsThroughTheReaderWindow) {
-  TDeviceTestWindow<TCardReadPunch> window(Reader);
-  ReaderWindow = &window;
+TEST_F(CardReadPunchTest, CardInstructionsThroughTheReader) {
+  ReaderDevice = &Reader;
   TErrorBoxes boxes;
   LoadCards("CARD1\nCARD2\n");
   Put(101, Card("PUNCH"));
@@ -335,7 +344,7 @@ TEST_F(CardReadPunchTest, CardInstructionsThroughTheReaderWindow) {
   EXPECT_EQ(Text(1, 5), "CARD2");
   EXPECT_EQ(IAR.Get(), 500);
 
-  // Empty hopper: the read fails in the window, the punch of the RP is ignored.
+  // Empty hopper: the read fails in the reader, the punch of the RP is ignored.
   State = Running;
   Run(1000, "5");
   EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Card reader empty"});

@@ -26,10 +26,15 @@ protected:
     Turbo = false;
   }
 
-  TPrinterUpdate Request(uint16_t op, uint16_t modifier = 0,
-                         const std::string& text = std::string()) {
+  // What the window learns of a request: nothing (a failure, or Turbo on: the timer refreshes), a
+  // refresh, or a refresh that brings the newest lines into view.
+  enum class TUpdate { None, Refresh, ScrollAndRefresh };
+  TUpdate Request(uint16_t op, uint16_t modifier = 0, const std::string& text = std::string()) {
     TDeviceRequest request{op, modifier, 0, text.empty() ? nullptr : &text};
-    return Printer.HandleRequest(request);
+    Changes.Take();
+    Printer.HandleRequest(request);
+    if (!Changes.Take()) return TUpdate::None;
+    return Printer.TakeNewLines() ? TUpdate::ScrollAndRefresh : TUpdate::Refresh;
   }
   // The print list as a pattern: L for a printed line, . for an empty one.
   std::string Pattern() const {
@@ -41,6 +46,7 @@ protected:
 
   TTempDir Files;
   TPrinter1403 Printer;
+  TChangeRecorder Changes{Printer};
 };
 } // namespace
 
@@ -48,7 +54,7 @@ TEST_F(PrinterTest, PrintFormsALineOf201To332) {
   Put(200, "Z");
   Put(201, "ABCDE");
   Put(333, "Z");
-  EXPECT_EQ(Request(PrinterPrint), TPrinterUpdate::ScrollAndRefresh);
+  EXPECT_EQ(Request(PrinterPrint), TUpdate::ScrollAndRefresh);
   EXPECT_EQ(Printer.PrintList(), TRecordList{Line("ABCDE")});
   EXPECT_EQ(Printer.LineCount(), 1u);
   EXPECT_EQ(BAR.Get(), 332);
@@ -111,7 +117,7 @@ TEST_F(PrinterTest, CarriageControl) {
       else if (step == Reset)
         Request(PrinterClear);
       else
-        EXPECT_EQ(Request(PrinterCarriage, step), TPrinterUpdate::Refresh);
+        EXPECT_EQ(Request(PrinterCarriage, step), TUpdate::Refresh);
     }
     EXPECT_EQ(Pattern(), c.pattern) << c.steps.size() << " steps, first " << c.steps[0];
     EXPECT_EQ(Printer.PendingSpace(), c.pending);
@@ -124,7 +130,7 @@ TEST_F(PrinterTest, LineCount) {
     Request(PrinterPrint);
   }
   PrinterLineCount = 999;
-  EXPECT_EQ(Request(PrinterLineCountRequest), TPrinterUpdate::Refresh);
+  EXPECT_EQ(Request(PrinterLineCountRequest), TUpdate::Refresh);
   EXPECT_EQ(PrinterLineCount.Get(), 66);
   Request(PrinterClear);
   Request(PrinterLineCountRequest);
@@ -162,7 +168,7 @@ TEST_F(PrinterTest, SaveWritesCrLfLinesAndKeepsThem) {
   Put(201, "TOTAL");
   Request(PrinterPrint);
   Request(PrinterCarriage, 1002);
-  EXPECT_EQ(Request(PrinterSave, 0, file), TPrinterUpdate::Refresh);
+  EXPECT_EQ(Request(PrinterSave, 0, file), TUpdate::Refresh);
   EXPECT_EQ(Files.Read("out.prn"), Line("TOTAL") + "\r\n\r\n\r\n");
   EXPECT_EQ(Printer.LineCount(), 3u);
 
@@ -188,14 +194,13 @@ TEST_F(PrinterTest, OutputFileAtProgramEnd) {
 
 TEST_F(PrinterTest, TurboLeavesTheRefreshToTheTimer) {
   Turbo = true;
-  EXPECT_EQ(Request(PrinterPrint), TPrinterUpdate::None);
-  EXPECT_EQ(Request(PrinterCarriage, 1001), TPrinterUpdate::None);
+  EXPECT_EQ(Request(PrinterPrint), TUpdate::None);
+  EXPECT_EQ(Request(PrinterCarriage, 1001), TUpdate::None);
   EXPECT_EQ(Pattern(), "L.");
 }
 
-TEST_F(PrinterTest, PrintInstructionsThroughThePrinterWindow) {
-  TDeviceTestWindow<TPrinter1403> window(Printer);
-  PrinterWindow = &window;
+TEST_F(PrinterTest, PrintInstructionsThroughThePrinter) {
+  PrinterDevice = &Printer;
   Put(201, "^HELLO");
   Run(1000, "FS"); // after print, space 2
   Run(1000, "2");  // W

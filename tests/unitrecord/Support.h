@@ -1,8 +1,7 @@
 #pragma once
-// Helpers of the unit record tests: a temporary directory, the message of a failure, a device
-// window that forwards requests to a model, and a catcher of error boxes.
+// Helpers of the unit record tests: a temporary directory, the message of a failure, a recorder
+// of a device's notices, and a catcher of error boxes.
 #include "core/DeviceRequest.h"
-#include "core/Messages.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A fresh directory for a test's files, removed with everything in it afterwards.
@@ -59,16 +59,24 @@ template <class F> std::string ErrorOf(F action) {
   return "no error";
 }
 
-// Stands in for a device window: hands every device request to the model, as the window will.
-template <class TModel> class TDeviceTestWindow : public TMessageTarget {
+// Records whether a device raised its Changed notice, as its window would learn of it.
+class TChangeRecorder {
 public:
-  explicit TDeviceTestWindow(TModel& model) : Model(model) {}
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM lParam) override {
-    if (msg == WM_DEVICEREQUEST)
-      Model.HandleRequest(*reinterpret_cast<const TDeviceRequest*>(lParam));
-    return 0;
+  explicit TChangeRecorder(TDevice& device) : Device(device) {
+    Device.Changed.Connect([this] {
+      Raised = true;
+      Device.Changed.Taken();
+    });
   }
-  TModel& Model;
+  ~TChangeRecorder() { Device.Changed.Connect(nullptr); }
+  TChangeRecorder(const TChangeRecorder&) = delete;
+  TChangeRecorder& operator=(const TChangeRecorder&) = delete;
+  // Whether it was raised since the last call.
+  bool Take() { return std::exchange(Raised, false); }
+
+private:
+  TDevice& Device;
+  bool Raised = false;
 };
 
 // Collects the texts of the standard error box while it lives.
