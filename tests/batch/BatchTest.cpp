@@ -4,7 +4,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -76,8 +79,8 @@ TEST_F(BatchTest, ReadingPastTheLastCardEndsWithOneAndTheReadersMessage) {
   EXPECT_TRUE(Contains(run.Errors, "Card reader empty")) << run.Errors;
 }
 
-// Without its control file the program cannot read the deck: it says so and ends, as a stop.
-TEST_F(BatchTest, DeckThatCannotBeReadEndsWithOne) {
+// Without its control file the program cannot read the deck: bad input, said once.
+TEST_F(BatchTest, DeckThatCannotBeReadEndsWithTwoAndOneMessage) {
   const QString program = QDir(Folder.path()).filePath("tavro");
   ASSERT_TRUE(QFile::copy(TAVRO_BIN, program));
   QFile(program).setPermissions(QFile::permissions(TAVRO_BIN));
@@ -88,8 +91,61 @@ TEST_F(BatchTest, DeckThatCannotBeReadEndsWithOne) {
   process.setWorkingDirectory(Folder.path());
   process.start(program, {"--batch", Deck("HALT.CRD")});
   ASSERT_TRUE(process.waitForFinished(20000)) << "tavro did not end";
-  EXPECT_EQ(process.exitCode(), 1);
-  EXPECT_TRUE(Contains(process.readAllStandardError().toStdString(), "does not exist"));
+  EXPECT_EQ(process.exitCode(), 2);
+  const std::string errors = process.readAllStandardError().toStdString();
+  const size_t first = errors.find("tavro.CMC");
+  ASSERT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find("tavro.CMC", first + 1), std::string::npos) << errors;
+  EXPECT_FALSE(QFile::exists(QDir(Folder.path()).filePath("TAVRO.PRN"))) << "nothing ran";
+}
+
+// A batch run loads no part of the window toolkit: the dynamic loader's own record of the files
+// it maps must name no Qt library.
+TEST_F(BatchTest, BatchModeLoadsNoWindowToolkit) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.insert("LD_DEBUG", "files");
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(Folder.path());
+  process.start(TAVRO_BIN, {"--batch", Deck("HALT.CRD")});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitCode(), 0);
+  const std::string loader = process.readAllStandardError().toStdString();
+  ASSERT_TRUE(Contains(loader, "libstdc++")) << "LD_DEBUG had no effect:\n" << loader.substr(0, 400);
+  EXPECT_FALSE(Contains(loader, "libQt")) << loader.substr(0, 2000);
+}
+
+// SIGTERM, SIGINT and SIGHUP end a run as the console's Stop would: the print so far is saved and
+// the status line and the exit status say why.
+TEST_F(BatchTest, ASignalStopsTheRunAndKeepsItsOutput) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    QFile::remove(QDir(Folder.path()).filePath("TAVRO.PRN"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Folder.path());
+    process.start(TAVRO_BIN, {"--batch", Deck("LOOP.CRD")});
+    ASSERT_TRUE(process.waitForStarted());
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const std::string errors = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
+    EXPECT_EQ(process.exitCode(), 128 + signal) << errors;
+    EXPECT_TRUE(Contains(errors, "Operator Halt at 0")) << errors;
+    EXPECT_TRUE(Contains(errors, "stopped by SIG")) << errors;
+    EXPECT_EQ(File("TAVRO.PRN"), "") << "written, and empty";
+  }
+}
+
+// A print file that cannot be written is a failure of the run, named with its file.
+TEST_F(BatchTest, PrintFileThatCannotBeWrittenEndsWithFour) {
+  ASSERT_TRUE(QDir(Folder.path()).mkdir("TAVRO.PRN"));
+  TRun run = Tavro({"--batch", Deck("HALT.CRD")});
+  EXPECT_EQ(run.Status, 4) << run.Errors;
+  EXPECT_TRUE(Contains(run.Errors, "TAVRO.PRN")) << run.Errors;
 }
 
 TEST_F(BatchTest, TimeoutStopsAnEndlessLoopWithThree) {
