@@ -10,11 +10,12 @@
 #include "console/ConfigForm.h"
 #include "console/CoreForm.h"
 #include "console/IBMTrace.h"
+#include "console/Machine.h"
 #include "console/MainForm.h"
+#include "console/Messages.h"
 #include "console/ScriptControls.h"
 #include "console/WindowRegistry.h"
 #include "core/CPU.h"
-#include "console/Messages.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -80,9 +81,9 @@ protected:
     RestartMessages();
     QDir::setCurrent(OldDirectory);
     ResetMachineSettings();
-    ReaderWindow = nullptr;
-    PrinterWindow = nullptr;
-    TapeWindow = nullptr;
+    ReaderDevice = nullptr;
+    PrinterDevice = nullptr;
+    TapeDevice = nullptr;
     ResetProcessorState();
   }
 

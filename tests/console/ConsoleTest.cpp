@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -112,22 +113,40 @@ TEST_F(ConsoleTest, RegisterDisplayShowsTheRegistersOnRefresh) {
 
 TEST_F(ConsoleTest, RefreshHoldsTheProcessorsNextOneBackAWhile) {
   TMainForm& c = Console();
-  CPURefreshPending = true; // as the processor leaves it when it posts a refresh
-  IAR = 321;
-  SendMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
-  EXPECT_EQ(c.LAIAR->text(), "00321");
-  // Cleared at once, it would let a running processor keep the window thread redrawing.
-  EXPECT_TRUE(CPURefreshPending);
+  // The processor's refresh notice, as a running processor raises it.
+  auto raise = [](unsigned iar) {
+    IAR = static_cast<uint16_t>(iar);
+    CPURefresh.Raise();
+  };
+  // A quiet console first: no hold of an earlier refresh under way.
+  ASSERT_TRUE(WaitFor([&] { return !c.TIRefreshHold->isActive(); }));
+  ASSERT_TRUE(WaitFor([&] {
+    raise(321);
+    return c.LAIAR->text() == "00321";
+  }));
+  // Taken at once, it would let a running processor keep the window thread redrawing: a raise
+  // while the hold lasts is held back.
+  raise(654);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(c.LAIAR->text() == "00321" || !c.TIRefreshHold->isActive());
   // The console's own refresh, as at a stop, is shown all the same.
-  IAR = 654;
+  IAR = 777;
   SendMessage(ConsoleWindow.load(), WM_CPUREFRESH, 0, 0);
-  EXPECT_EQ(c.LAIAR->text(), "00654");
-  // Then the processor may post again.
-  EXPECT_TRUE(WaitFor([] { return !CPURefreshPending; }, std::chrono::seconds(2)));
+  EXPECT_EQ(c.LAIAR->text(), "00777");
+  // A frame later the processor's refreshes are shown again.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        raise(654);
+        return c.LAIAR->text() == "00654";
+      },
+      std::chrono::seconds(2)));
 }
 
 TEST(ConsoleWindow, BeforeItsFirstRefreshShowsTheInitialControls) {
-  TMainForm c;
+  QTemporaryDir folder;
+  TMachine machine(folder.filePath(QStringLiteral("TAVRO.CMC")).toStdString(),
+                   folder.path().toStdString() + "/");
+  TMainForm c(machine);
   EXPECT_EQ(c.windowTitle(), "IBM 1401 Emulator");
   EXPECT_EQ(c.PAMain->size(), QSize(342, 282));
   EXPECT_EQ(c.LAStatus->text(), "Status");
@@ -332,16 +351,13 @@ TEST_F(ConsoleTest, SenseSwitchBoxesSetTheSwitches) {
 }
 
 namespace {
-// Records what the device windows are asked to do.
-class TDeviceLog : public TMessageTarget {
+// Records what the devices are asked to do.
+class TDeviceLog : public TDevice {
 public:
   explicit TDeviceLog(std::vector<std::string>& log, std::string name)
       : Log(log), Name(std::move(name)) {}
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM lParam) override {
-    if (msg == WM_DEVICEREQUEST)
-      Log.push_back(Name + " " +
-                    std::to_string(reinterpret_cast<const TDeviceRequest*>(lParam)->Op));
-    return 0;
+  void HandleRequest(const TDeviceRequest& request) override {
+    Log.push_back(Name + " " + std::to_string(request.Op));
   }
   std::vector<std::string>& Log;
   std::string Name;
@@ -355,9 +371,9 @@ LRESULT Command(unsigned code, long argument = 0) {
 TEST_F(ConsoleTest, SystemResetClearsCoreResetsDevicesAndProcessor) {
   std::vector<std::string> log;
   TDeviceLog reader(log, "reader"), printer(log, "printer"), tape(log, "tape");
-  ReaderWindow = &reader;
-  PrinterWindow = &printer;
-  TapeWindow = &tape;
+  ReaderDevice = &reader;
+  PrinterDevice = &printer;
+  TapeDevice = &tape;
   Put(100, "^A");
   State = ProgramHalt;
   IAR = 500;

@@ -3,6 +3,9 @@
 
 #include "console/AboutForm.h"
 #include "console/ScriptControls.h"
+#include "core/DeviceRequest.h"
+#include "platform/Exception.h"
+#include "platform/QtDialogs.h"
 
 #include <QAction>
 #include <QFontInfo>
@@ -11,6 +14,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <atomic>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -132,34 +137,40 @@ TEST_F(ConsoleTest, EndWhileTheProcessorRunsDoesNotHang) {
 }
 
 namespace {
-// A card reader that never answers: its messages are not handled while the test holds the
-// window thread.
-class TSilentReader : public TMessageTarget {
+// A card reader that fails every request: its error box is for the window thread, which the test
+// holds, so the processor waits for it.
+class TBrokenReader : public TDevice {
 public:
-  LRESULT HandleMessage(UINT, WPARAM, LPARAM) override {
+  void HandleRequest(const TDeviceRequest&) override {
     ++Requests;
-    return 0;
+    throw Exception("the reader broke");
   }
-  int Requests = 0;
+  std::atomic<int> Requests{0};
 };
 } // namespace
 
-TEST_F(ConsoleTest, EndWhileTheProcessorWaitsInASendDoesNotHang) {
-  TSilentReader reader;
-  ReaderWindow = &reader;
+TEST_F(ConsoleTest, EndWhileTheProcessorWaitsForAnErrorBoxDoesNotHang) {
+  std::atomic<int> shown{0};
+  SetMessageBoxPresenter(OnWindowThread(
+      [&](const std::string&, const std::string&, TMsgDlgType, unsigned, unsigned answer) {
+        ++shown;
+        return answer;
+      }));
+  TBrokenReader reader;
+  ReaderDevice = &reader;
   Put(1, "^1^.^N"); // read a card, then halt
-  // Started directly: the Start button's status update would let the window thread answer.
-  State = Running;
-  WakeCPUThread();
-  // Fetched the read instruction: the processor is about to send, or sending.
+  IAR = 1;
+  ASSERT_TRUE(StartBurst(Running));
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (IAR != 2 && std::chrono::steady_clock::now() < end)
+  while (reader.Requests == 0 && std::chrono::steady_clock::now() < end)
     QThread::yieldCurrentThread();
-  ASSERT_EQ(IAR, 2);
+  ASSERT_EQ(reader.Requests, 1);
   QThread::msleep(50);
+  EXPECT_TRUE(ProcessorBusy()); // waiting for the box
   Program->Shutdown();
+  SetMessageBoxPresenter(nullptr);
   EXPECT_EQ(CPUThread, nullptr);
-  EXPECT_EQ(reader.Requests, 0);
+  EXPECT_EQ(shown, 0);
 }
 
 TEST_F(ConsoleTest, FixedPitchFontsStayFixedPitch) {

@@ -16,7 +16,8 @@ TEST(TraceKind, ColoursByFirstCharacter) {
       {'R', QColor(0x00, 0x00, 0xFF)}, {'S', QColor(0x65, 0xCA, 0x00)},
       {'T', QColor(0x00, 0x80, 0x00)}, {'E', QColor(0xFF, 0x00, 0x00)},
       {'Q', QColor(0xFF, 0x80, 0x40)}, {'i', QColor(0xFF, 0x80, 0x40)}};
-  TTraceModel model;
+  TTraceLog log;
+  TTraceModel model(log);
   for (const auto& [kind, colour] : cases) {
     model.AddLine(std::string(1, kind) + "00001");
     model.Flush();
@@ -27,7 +28,8 @@ TEST(TraceKind, ColoursByFirstCharacter) {
 }
 
 TEST(TraceList, EmptyLineAddsNothingAndTheLimitEmptiesTheList) {
-  TTraceModel model;
+  TTraceLog log;
+  TTraceModel model(log);
   model.AddLine("");
   EXPECT_EQ(model.Count(), 0u);
   for (size_t i = 0; i < TraceLimit; ++i)
