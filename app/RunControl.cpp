@@ -5,7 +5,10 @@
 #include "console/IBMTrace.h"
 #include "console/MainForm.h"
 #include "core/Registers.h"
+#include "platform/Dialogs.h"
 #include "unitrecord/IBM1402.h"
+
+#include <exception>
 
 namespace {
 void ConsoleCommand(WPARAM code, LPARAM argument = 0) {
@@ -24,9 +27,15 @@ void TRunControl::Begin() {
   if (Line.Trace && Program.Trace() != nullptr) Program.Trace()->SetInstructionTrace(true);
 
   if (IsDeckName(Line.File) && Program.Reader() != nullptr) {
-    // As the operator would; a deck that cannot be read is reported in the error box.
+    // As the operator would; a deck that cannot be read is reported in the error box, once, and
+    // nothing runs.
     TReaderForm& reader = *Program.Reader();
-    reader.PBDeckClick();
+    try {
+      reader.PBDeckClick();
+    } catch (const std::exception& e) {
+      ShowErrorBox(e.what());
+      return;
+    }
     reader.PBLoadClick();
     if (State == InitialCard) ConsoleCommand(CmdPressStart);
   }

@@ -45,6 +45,7 @@ TEST_F(CharMapFormTest, LoadReportsTheFileAndHides) {
   const std::string file = Files.Write("deck.crd", "HELLO\n");
   CharMapForm->CharMap().LoadCardFile(file, cards, false);
   EXPECT_EQ(cards.size(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return !CharMapForm->isVisible(); }));
   EXPECT_EQ(Report(), CharMapForm->CharMap().Report());
   EXPECT_EQ(Report().front(), "Loaded file: " + file);
   EXPECT_FALSE(CharMapForm->isVisible());
@@ -54,13 +55,14 @@ TEST_F(CharMapFormTest, UnmappedCharacterShowsTheReport) {
   std::vector<std::string> cards;
   const std::string file = Files.Write("deck.crd", "hello\n");
   EXPECT_THROW(CharMapForm->CharMap().LoadCardFile(file, cards, false), Exception);
-  EXPECT_TRUE(CharMapForm->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return CharMapForm->isVisible(); }));
   EXPECT_EQ(Report().front(), "Loaded file: " + file);
 
   // A missing file leaves the window as it is.
   CharMapForm->hide();
   EXPECT_THROW(CharMapForm->CharMap().LoadCardFile(Files.Path("none.crd"), cards, false),
                Exception);
+  WaitFor([] { return false; }, std::chrono::milliseconds(20));
   EXPECT_FALSE(CharMapForm->isVisible());
 }
 

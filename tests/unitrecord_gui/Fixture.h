@@ -1,8 +1,9 @@
 #pragma once
-// The unit record windows on the test's thread, which is the window thread, with storage and
-// registers as a bare machine has them. Card files go to a fresh directory, which also stands for
-// the program directory.
+// The unit record windows on the test's thread, which is the window thread, as views of a machine
+// of their own. Card files go to a fresh directory, which also stands for the program directory.
 #include "charsets/CharMapForm.h"
+#include "console/Machine.h"
+#include "console/Messages.h"
 #include "support/EventLoop.h"
 // Before the machine: its storage array Core would be shadowed by the window id of that name.
 #include "console/WindowRegistry.h"
@@ -33,10 +34,13 @@ protected:
     MappingString = BasicMinChars;
     UseCMCFile = false;
     ConsoleWindow = &Console;
-    CharMapForm = std::make_unique<TCharMapForm>(Files.Path("TAVRO.CMC"));
+    Machine = std::make_unique<TMachine>(Files.Path("TAVRO.CMC"), ProgramDirectory());
+    UseCMCFile = false;
+    CharMapForm = std::make_unique<TCharMapForm>(Machine->CharMap(), Machine->Reader().Lock());
   }
   void TearDown() override {
     CharMapForm.reset();
+    Machine.reset();
     ConsoleWindow = nullptr;
     Turbo = false;
     MappingString = BasicMinChars;
@@ -48,5 +52,6 @@ protected:
 
   TTempDir Files;
   TConsoleStub Console;
+  std::unique_ptr<TMachine> Machine;
   std::unique_ptr<TCharMapForm> CharMapForm;
 };

@@ -27,16 +27,15 @@ class ReaderFormTest : public WindowTest {
 protected:
   void SetUp() override {
     WindowTest::SetUp();
-    Form = NewForm({});
+    Form = NewForm();
   }
   void TearDown() override {
     Form.reset();
     WindowTest::TearDown();
   }
 
-  std::unique_ptr<TReaderForm> NewForm(const std::vector<std::string>& arguments) {
-    auto form =
-        std::make_unique<TReaderForm>(CharMapForm->CharMap(), ProgramDirectory(), arguments);
+  std::unique_ptr<TReaderForm> NewForm() {
+    auto form = std::make_unique<TReaderForm>(*Machine);
     form->OpenDialog = [this](QWidget*, const QString& filter, const QString& extension,
                               const QString& directory) {
       Dialogs.push_back({filter.toStdString(), extension.toStdString(), directory.toStdString()});
@@ -57,7 +56,6 @@ protected:
 
 TEST_F(ReaderFormTest, ControlsAsTheOperatorFindsThem) {
   EXPECT_EQ(Form->windowTitle(), "IBM Emulation - 1402 Card Reader/Punch");
-  EXPECT_EQ(ReaderWindow.load(), static_cast<HWND>(Form.get()));
   EXPECT_EQ(FindWindow(TWindowId::Reader), Form.get());
   struct TControl {
     QAbstractButton* Button;
@@ -112,7 +110,7 @@ TEST_F(ReaderFormTest, OpenLoadsTheChosenFileAndReportsIt) {
   EXPECT_TRUE(Form->PBDeck->isEnabled());
   EXPECT_TRUE(Form->PBLoad->isEnabled());
   // The character set processor reports the file and, as it translated whole, hides.
-  ASSERT_GT(CharMapForm->LBCharMap->count(), 0);
+  ASSERT_TRUE(WaitFor([&] { return CharMapForm->LBCharMap->count() > 0; }));
   EXPECT_EQ(CharMapForm->LBCharMap->item(0)->text().toStdString(), "Loaded file: " + Chosen);
   EXPECT_FALSE(CharMapForm->isVisible());
 
@@ -142,7 +140,7 @@ TEST_F(ReaderFormTest, FailedLoadStillRefreshes) {
   ASSERT_EQ(boxes.Texts.size(), 2u);
   EXPECT_THAT(boxes.Texts[1], HasSubstr("Unmapped character: \"b\""));
   EXPECT_EQ(Count(), "1");
-  EXPECT_TRUE(CharMapForm->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return CharMapForm->isVisible(); }));
 }
 
 TEST_F(ReaderFormTest, LoadReadsTheFirstCardAndUpdatesTheConsole) {
@@ -160,7 +158,38 @@ TEST_F(ReaderFormTest, LoadReadsTheFirstCardAndUpdatesTheConsole) {
   EXPECT_TRUE(Form->PBLoad->isEnabled());
   Form->RBStkrR1->click();
   EXPECT_EQ(Count(), "0");
-  EXPECT_FALSE(Form->PBLoad->isEnabled()) << "Load follows the deck on display";
+  EXPECT_TRUE(Form->PBLoad->isEnabled()) << "Load reads the hopper, whichever deck is shown";
+
+  // The last card: Load then has nothing to read.
+  Form->PBLoad->click();
+  EXPECT_EQ(Text(1, 80), "^" + Card("CARD2"));
+  EXPECT_FALSE(Form->PBLoad->isEnabled());
+}
+
+// A Load that fails still brings the console's status up to date: it shows the machine check.
+TEST_F(ReaderFormTest, FailedLoadUpdatesTheConsole) {
+  TErrorBoxes boxes;
+  Form->PBLoad->setEnabled(true); // as a script's Load would find it
+  Form->PBLoad->click();
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Card reader empty"});
+  EXPECT_EQ(State, MachineCheck);
+  EXPECT_EQ(Console.Commands, std::vector<unsigned>{CmdUpdateStatus});
+}
+
+// The Load key stores into storage: refused, and disabled, while the processor runs.
+TEST_F(ReaderFormTest, LoadWaitsForTheProcessorToStop) {
+  Form->Device().LoadDeck(Files.Write("deck.crd", "CARD1\n"), false);
+  Put(1000, "^B" + Addr(1000) + "^.");
+  IAR = 1000;
+  ASSERT_TRUE(Machine->Start(false));
+  Form->RefreshWindow();
+  EXPECT_FALSE(Form->PBLoad->isEnabled());
+  EXPECT_FALSE(Machine->LoadKey());
+  EXPECT_EQ(Form->Device().Deck(DeckHopper).size(), 1u);
+  Machine->Stop();
+  ASSERT_TRUE(WaitForProcessor(std::chrono::seconds(10)));
+  Form->RefreshWindow();
+  EXPECT_TRUE(Form->PBLoad->isEnabled());
 }
 
 TEST_F(ReaderFormTest, RequestFromAnotherThreadReachesTheReader) {
@@ -168,23 +197,22 @@ TEST_F(ReaderFormTest, RequestFromAnotherThreadReachesTheReader) {
   Form->RefreshWindow();
   std::atomic<bool> done = false;
   std::thread processor([&] {
-    SendDeviceRequest(ReaderWindow.load(), ReaderRead);
+    SendDeviceRequest(ReaderDevice.load(), ReaderRead);
     done = true;
   });
-  bool returned = WaitFor([&] { return done.load(); });
   processor.join();
-  ASSERT_TRUE(returned);
   EXPECT_EQ(Text(1, 80), Card("CARD1"));
   EXPECT_EQ(Form->Device().Deck(DeckReadN), TCardDeck{Card("CARD1")});
-  EXPECT_EQ(Count(), "1");
+  EXPECT_TRUE(WaitFor([&] { return Count() == "1"; })) << "the window follows the notice";
 }
 
 TEST_F(ReaderFormTest, TurboLeavesTheWindowUntilTheNextOperatorAction) {
   Form->Device().LoadDeck(Files.Write("deck.crd", "CARD1\nCARD2\n"), false);
   Form->RefreshWindow();
   Turbo = true;
-  SendDeviceRequest(ReaderWindow.load(), ReaderRead);
+  SendDeviceRequest(ReaderDevice.load(), ReaderRead);
   EXPECT_EQ(Form->Device().Deck(DeckHopper).size(), 1u);
+  WaitFor([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(Count(), "2");
   Form->RBRdr->click();
   EXPECT_EQ(Count(), "1");
@@ -192,14 +220,14 @@ TEST_F(ReaderFormTest, TurboLeavesTheWindowUntilTheNextOperatorAction) {
 
 TEST_F(ReaderFormTest, ResetShowsTheHopper) {
   Form->RBStkrNP->click();
-  SendDeviceRequest(ReaderWindow.load(), ReaderReset);
-  EXPECT_TRUE(Form->RBRdr->isChecked());
+  SendDeviceRequest(ReaderDevice.load(), ReaderReset);
+  EXPECT_TRUE(WaitFor([&] { return Form->RBRdr->isChecked(); }));
   EXPECT_EQ(Form->Hopper->Records(), &Form->Device().Deck(DeckHopper));
 }
 
 TEST_F(ReaderFormTest, FailedRequestGoesToTheErrorBox) {
   TErrorBoxes boxes;
-  SendDeviceRequest(ReaderWindow.load(), 99);
+  SendDeviceRequest(ReaderDevice.load(), 99);
   ASSERT_EQ(boxes.Texts.size(), 1u);
   EXPECT_THAT(boxes.Texts[0], HasSubstr("Invalid I/O Op for RDR/PUN: 99"));
 }
@@ -217,15 +245,4 @@ TEST_F(ReaderFormTest, WindowFollowsTheDisplayWidth) {
   EXPECT_EQ(Form->Hopper->height() + Form->Panel1->height(), Form->height());
 }
 
-TEST_F(ReaderFormTest, CardFileOnTheCommandLineIsLoadedAtCreation) {
-  const std::string deck = Files.Write("start.Cdr", "A\nB\n");
-  Form = NewForm({deck, "more"});
-  EXPECT_EQ(Form->Device().CurrentCardFile(), deck);
-  EXPECT_EQ(Count(), "2");
-  EXPECT_TRUE(Form->PBDeck->isEnabled());
-
-  Form = NewForm({Files.Write("start.ocl", "")});
-  EXPECT_EQ(Form->Device().CurrentCardFile(), "");
-  EXPECT_FALSE(Form->PBDeck->isEnabled());
-}
 } // namespace

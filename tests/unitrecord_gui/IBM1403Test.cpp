@@ -1,5 +1,4 @@
-// The printer window: the line count, scrolling to the newest lines, Turbo and the timer, and the
-// print file written when the window goes.
+// The printer window: the line count, scrolling to the newest lines, Turbo and the timer.
 #include "unitrecord/IBM1403.h"
 
 #include "Fixture.h"
@@ -16,25 +15,20 @@ class PrinterFormTest : public WindowTest {
 protected:
   void SetUp() override {
     WindowTest::SetUp();
-    Form = std::make_unique<TPrinterForm>();
+    Form = std::make_unique<TPrinterForm>(Machine->Printer());
     Put(201, "ABCDE");
   }
   void TearDown() override {
-    // The window writes its print file where the test runs.
-    OldDirectory = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(Files.Root().string()));
     Form.reset();
-    QDir::setCurrent(OldDirectory);
     WindowTest::TearDown();
   }
 
   void Print(int lines) {
     for (int i = 0; i < lines; ++i)
-      SendDeviceRequest(PrinterWindow.load(), PrinterPrint);
+      SendDeviceRequest(PrinterDevice.load(), PrinterPrint);
   }
   std::string Count() const { return Form->LALineCount->text().toStdString(); }
 
-  QString OldDirectory;
   std::unique_ptr<TPrinterForm> Form;
 };
 
@@ -42,7 +36,6 @@ const std::string Line = "ABCDE" + std::string(127, ' ');
 
 TEST_F(PrinterFormTest, ControlsAsTheOperatorFindsThem) {
   EXPECT_EQ(Form->windowTitle(), "IBM Emulation - 1403 Printer");
-  EXPECT_EQ(PrinterWindow.load(), static_cast<HWND>(Form.get()));
   EXPECT_EQ(FindWindow(TWindowId::Printer), Form.get());
   EXPECT_EQ(Form->Label1->text(), "Lines:");
   EXPECT_EQ(Count(), "0");
@@ -59,18 +52,18 @@ TEST_F(PrinterFormTest, ControlsAsTheOperatorFindsThem) {
 
 TEST_F(PrinterFormTest, PrintingCountsAndKeepsTheNewestLinesInView) {
   Print(3);
-  EXPECT_EQ(Count(), "3");
+  EXPECT_TRUE(WaitFor([&] { return Count() == "3"; }));
   EXPECT_EQ(Form->Device().PrintList(), TRecordList(3, Line));
   EXPECT_EQ(Form->Printer->Layout().TopRecord(), 1) << "three lines fit";
 
   const int visible = Form->Printer->VisibleLines();
   ASSERT_GT(visible, 3);
   Print(100);
-  EXPECT_EQ(Count(), "103");
+  EXPECT_TRUE(WaitFor([&] { return Count() == "103"; }));
   EXPECT_EQ(Form->Printer->Layout().TopRecord(), 103 - visible);
 
-  SendDeviceRequest(PrinterWindow.load(), PrinterClear);
-  EXPECT_EQ(Count(), "0");
+  SendDeviceRequest(PrinterDevice.load(), PrinterClear);
+  EXPECT_TRUE(WaitFor([&] { return Count() == "0"; }));
   EXPECT_EQ(Form->Printer->Layout().TopRecord(), 1);
 }
 
@@ -78,6 +71,7 @@ TEST_F(PrinterFormTest, TurboLeavesTheRefreshToTheTimer) {
   Turbo = true;
   Print(50);
   EXPECT_EQ(Form->Device().LineCount(), 50u);
+  WaitFor([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(Count(), "0");
   EXPECT_EQ(Form->Printer->Layout().TopRecord(), 1) << "no scrolling either";
   Form->Timer1Timer();
@@ -94,12 +88,4 @@ TEST_F(PrinterFormTest, WindowFollowsTheDisplayWidth) {
   EXPECT_GT(Form->width(), small);
 }
 
-TEST_F(PrinterFormTest, DestroyingTheWindowWritesThePrintFile) {
-  Print(2);
-  SendDeviceRequest(PrinterWindow.load(), PrinterCarriage, 1001);
-  QDir::setCurrent(QString::fromStdString(Files.Root().string()));
-  Form.reset();
-  EXPECT_EQ(PrinterWindow.load(), nullptr);
-  EXPECT_EQ(Files.Read("TAVRO.PRN"), Line + "\r\n" + Line + "\r\n\r\n");
-}
 } // namespace

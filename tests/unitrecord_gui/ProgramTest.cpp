@@ -1,6 +1,7 @@
 // The unit record windows in the program: their place among the windows, the console's Windows
 // box, and a deck opened, loaded and run to its printout and print file.
 #include "app/Program.h"
+#include "app/RunControl.h"
 #include "Fixture.h"
 #include "console/ConsoleLogic.h"
 #include "console/MainForm.h"
@@ -15,17 +16,28 @@
 #include <QScreen>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 class UnitRecordProgramTest : public WindowTest {
 protected:
   void SetUp() override {
     WindowTest::SetUp();
-    CharMapForm.reset(); // the program makes its own
+    // The program makes its own machine and windows.
+    CharMapForm.reset();
+    Machine.reset();
     OldDirectory = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(Files.Root().string()));
     std::filesystem::copy_file(TAVRO_CMC_FILE, Files.Path("TAVRO.CMC"));
-    Program = std::make_unique<TProgram>(std::vector<std::string>{}, Files.Path("TAVRO"));
+    StartProgram({});
+  }
+  void StartProgram(std::vector<std::string> arguments) {
+    if (Program) {
+      Program->Shutdown();
+      RestartMessages();
+    }
+    Program = std::make_unique<TProgram>(std::move(arguments), Files.Path("TAVRO"));
     Program->Start();
     Program->Console()->FormActivate();
   }
@@ -50,8 +62,6 @@ TEST_F(UnitRecordProgramTest, WindowsArePlacedAndShownByTheConsole) {
   ASSERT_NE(FindWindow(TWindowId::Reader), nullptr);
   ASSERT_NE(FindWindow(TWindowId::Printer), nullptr);
   ASSERT_NE(FindWindow(TWindowId::CharMap), nullptr);
-  EXPECT_EQ(ReaderWindow.load(), static_cast<HWND>(&Reader()));
-  EXPECT_EQ(PrinterWindow.load(), static_cast<HWND>(&Printer()));
   EXPECT_TRUE(Reader().isVisible());
   EXPECT_TRUE(Printer().isVisible());
   EXPECT_FALSE(CharMap().isVisible());
@@ -95,5 +105,31 @@ TEST_F(UnitRecordProgramTest, DeckRunsToItsPrintoutAndThePrintFile) {
   std::string file = Files.Read("TAVRO.PRN");
   EXPECT_EQ(file.substr(0, 15), "HELLO, WORLD.  ");
   EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 6);
+}
+
+// A deck named on the command line is loaded once, after the start-up reset, and run; a deck that
+// fails to load is reported once.
+TEST_F(UnitRecordProgramTest, CommandLineDeckIsLoadedOnceAndRun) {
+  TErrorBoxes boxes;
+  StartProgram({TAVRO_HELLO_DECK});
+  TCommandLine line;
+  line.File = TAVRO_HELLO_DECK;
+  TRunControl run(*Program, line);
+  run.Begin();
+  ASSERT_TRUE(WaitFor([] { return State == ProgramHalt; }))
+      << Console().LAStatus->text().toStdString() << " " << int(State.Get());
+  EXPECT_TRUE(boxes.Texts.empty());
+  std::ifstream deck(TAVRO_HELLO_DECK);
+  const auto cards = std::count(std::istreambuf_iterator<char>(deck), {}, '\n');
+  const TCardReadPunch& reader = Reader().Device();
+  EXPECT_EQ(static_cast<long>(reader.Deck(DeckHopper).size() + reader.Deck(DeckReadN).size()),
+            cards);
+
+  const std::string bad = Files.Write("bad.crd", "GOOD\n\x01\n");
+  StartProgram({bad});
+  line.File = bad;
+  TRunControl badRun(*Program, line);
+  badRun.Begin();
+  EXPECT_EQ(boxes.Texts.size(), 1u);
 }
 } // namespace
