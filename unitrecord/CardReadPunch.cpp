@@ -104,8 +104,16 @@ void TCardReadPunch::ReadCard() {
     RaiseIOCheck("Card reader empty", 0);
   }
   LastRead = true;
-  for (unsigned column = 1; column <= 80; ++column)
-    CoreWrite(column, AsciiToBcdOf((*card)[column - 1]));
+  if (CoreWriteStop != 0) {
+    for (unsigned column = 1; column <= 80; ++column)
+      CoreWrite(column, AsciiToBcdOf((*card)[column - 1]));
+    return;
+  }
+  // No write watched: positions 1-80 lie in the smallest storage and every code is valid.
+  for (unsigned column = 1; column <= 80; ++column) {
+    const uint16_t old = CoreCellRelaxed(column);
+    CoreStoreCell(column, old, (old & CellWM) | AsciiToBcdOf((*card)[column - 1]));
+  }
 }
 
 void TCardReadPunch::PunchCard() {

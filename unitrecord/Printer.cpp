@@ -6,6 +6,9 @@
 #include "core/Storage.h"
 #include "unitrecord/TextFile.h"
 
+#include <algorithm>
+#include <array>
+
 void TPrinter1403::HandleRequest(const TDeviceRequest& request) {
   bool printed = false;
   switch (request.Op) {
@@ -34,15 +37,25 @@ void TPrinter1403::Save(const std::string& fileName) const {
 
 void TPrinter1403::PrintLine(bool wordMarks) {
   // One copy of the map per line rather than a lock per character.
-  const std::string map = MappingString.Get();
-  std::string line;
-  line.reserve(PrintLineLength);
-  for (unsigned ad = 201; ad <= 332; ++ad) {
-    // A storage stop during the line leaves BAR at the failing position.
-    BAR = static_cast<uint16_t>(ad);
-    TCoreChar c = CoreReadWM(ad);
-    uint8_t code = wordMarks ? (c.WM ? 1 : 0) : c.CH;
-    line += code < map.size() ? map[code] : ' ';
+  std::array<char, 64> map;
+  map.fill(' ');
+  const std::string text = MappingString.Get();
+  std::copy_n(text.begin(), std::min<size_t>(text.size(), map.size()), map.begin());
+  std::string line(PrintLineLength, ' ');
+  char* out = line.data();
+  // The code a position prints: its character, or in word-mark print 1 for a word mark, else 0.
+  const unsigned shift = wordMarks ? 7 : 0, mask = wordMarks ? 1 : CellCode;
+  if (CoreWatched()) {
+    for (unsigned ad = 201; ad <= 332; ++ad) {
+      // A storage stop during the line leaves BAR at the failing position.
+      BAR = static_cast<uint16_t>(ad);
+      out[ad - 201] = map[(CoreReadCell(ad) >> shift) & mask];
+    }
+  } else {
+    // Nothing watched: positions 201-332 lie in the smallest storage, so no read can fail.
+    for (unsigned ad = 201; ad <= 332; ++ad)
+      out[ad - 201] = map[(CoreCellRelaxed(ad) >> shift) & mask];
+    BAR = 332;
   }
   Lines.push_back(std::move(line));
   Lines.insert(Lines.end(), Pending, std::string());
