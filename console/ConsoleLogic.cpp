@@ -44,6 +44,9 @@ TConsoleStatus ConsoleStatus(unsigned state, const std::string& stopMessage, uns
     // The message already ends with the address, in plain decimal.
     s.Text = stopMessage;
     s.MachineCheck = true;
+    // The operator may go on after a check, as after any stop: cards put into an empty reader,
+    // say, and Start.
+    s.Start = TEnable::Enable;
     s.Stop = TEnable::Disable;
     s.ResetAndPwrOff = TEnable::Enable;
     s.Focus = TFocus::Reset;

@@ -30,7 +30,10 @@ bool TMachine::Start(bool step) {
 }
 
 bool TMachine::Resume() {
-  return StartBurst(Running, true);
+  // Only an address, op-code or storage stop leaves an instruction fetched and not executed; after
+  // any other stop Resume runs on as Start would.
+  const uint8_t state = State;
+  return StartBurst(Running, state == StopCondition || state == SingleStep);
 }
 
 bool TMachine::Stop() {

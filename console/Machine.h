@@ -46,7 +46,8 @@ public:
 
   // Start: State := Running, or SingleStep for a step, and a burst; the pending instruction is
   // skipped in Run mode, executed in Step mode. Resume: Run mode, executing the pending
-  // instruction first. Both false, with nothing done, while the processor is busy.
+  // instruction first (after an address, op-code or storage stop; there is none after another).
+  // Both false, with nothing done, while the processor is busy.
   bool Start(bool step);
   bool Resume();
   // The operator's Stop: a running processor ends its burst after the current instruction. False

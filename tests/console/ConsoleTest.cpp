@@ -46,7 +46,7 @@ const TStatusCase StatusCases[] = {
     {Running, "Running", false, 'D', 'E', 'D', false, &TMainForm::PBStop},
     {SingleStep, "Storage at 00100 accessed 00345", false, 'E', 'D', 'E', true,
      &TMainForm::PBStart},
-    {MachineCheck, "Invalid Address: 0 used by 345", true, 'U', 'D', 'E', false,
+    {MachineCheck, "Invalid Address: 0 used by 345", true, 'E', 'D', 'E', false,
      &TMainForm::PBReset},
 };
 

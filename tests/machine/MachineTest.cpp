@@ -1,0 +1,136 @@
+// The machine without its windows, as the operator and the batch run work it: the Load key, Start,
+// Stop and Resume from another thread, and the recovery from an empty card reader.
+#include "asm/Assembler.h"
+#include "asm/Loader.h"
+#include "console/Machine.h"
+#include "core/CPU.h"
+#include "core/Registers.h"
+#include "core/Storage.h"
+#include "support/MachineSettings.h"
+#include "unitrecord/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+class MachineTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetMachineSettings();
+    std::filesystem::copy_file(TAVRO_CMC_FILE, Files.Path("TAVRO.CMC"));
+    Machine = std::make_unique<TMachine>(Files.Path("TAVRO.CMC"), Files.Root().string() + "/");
+    Turbo = true;
+  }
+  void TearDown() override {
+    Machine.reset();
+    ResetMachineSettings();
+  }
+
+  // Assembles source into a deck file of that name, with data cards after it.
+  std::string Deck(const std::string& name, const std::vector<std::string>& source,
+                   const std::vector<std::string>& data = {}) {
+    TAssembly assembly = Assemble(source);
+    EXPECT_FALSE(assembly.Failed());
+    std::ofstream out(Files.Path(name), std::ios::binary);
+    for (const std::string& card : BuildDeck(assembly))
+      out << card << "\n";
+    for (const std::string& card : data)
+      out << card << "\n";
+    return Files.Path(name);
+  }
+
+  void Open(const std::string& file) {
+    std::lock_guard guard(Machine->Reader().Lock());
+    Machine->Reader().OpenCardFile(file);
+  }
+
+  size_t Cards(TDeckId id) {
+    std::lock_guard guard(Machine->Reader().Lock());
+    return Machine->Reader().Deck(id).size();
+  }
+
+  bool Stopped() { return WaitForProcessor(std::chrono::seconds(20)); }
+
+  TTempDir Files;
+  std::unique_ptr<TMachine> Machine;
+};
+
+const std::vector<std::string> ReadForEver = {"        ORG  400", "START   R", "        B    START",
+                                               "        DCW  @X@", "        END  START"};
+
+// The card reader runs empty: the machine stops. The operator puts more cards in and presses
+// Start: the program reads them.
+TEST_F(MachineTest, CardsPutIntoAnEmptyReaderAreReadAfterStart) {
+  TErrorBoxes boxes;
+  Open(Deck("READ.CRD", ReadForEver, {"ONE", "TWO"}));
+  const size_t deck = Cards(DeckHopper);
+  ASSERT_TRUE(Machine->LoadKey());
+  ASSERT_EQ(State.Get(), InitialCard);
+  ASSERT_TRUE(Machine->Start(false));
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(State.Get(), MachineCheck);
+  EXPECT_EQ(StopMessage.Get(), "Card reader empty");
+  EXPECT_EQ(Cards(DeckReadN), deck);
+
+  std::ofstream(Files.Path("MORE.CRD")) << "THREE\nFOUR\nFIVE\n";
+  Open(Files.Path("MORE.CRD"));
+  ASSERT_TRUE(Machine->Start(false));
+  ASSERT_TRUE(Stopped());
+  EXPECT_EQ(StopMessage.Get(), "Card reader empty");
+  EXPECT_EQ(Cards(DeckReadN), deck + 3);
+  EXPECT_EQ(boxes.Texts, (std::vector<std::string>(2, "Card reader empty")));
+}
+
+// The operator's sequence from another thread, at a person's pace and as fast as it goes: Load,
+// Start, Stop, Resume, Reset. Every operation is refused or done, none is half done, and the
+// machine never ends in a machine check it did not earn.
+TEST_F(MachineTest, LoadStartStopResumeResetInAnyRhythm) {
+  const std::string deck = Deck("LOOP.CRD", {"        ORG  400", "START   B    START",
+                                             "        DCW  @X@", "        END  START"});
+  for (auto pause : {std::chrono::microseconds(0), std::chrono::microseconds(2000)}) {
+    for (int round = 0; round < (pause.count() == 0 ? 300 : 20); ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(Stopped());
+      ASSERT_TRUE(Machine->Reset());
+      EXPECT_EQ(State.Get(), InitialEmpty);
+      Open(deck);
+      ASSERT_TRUE(Machine->LoadKey());
+      ASSERT_EQ(State.Get(), InitialCard);
+      ASSERT_TRUE(Machine->Start(false));
+      EXPECT_FALSE(Machine->LoadKey()) << "the Load key waits for the processor";
+      EXPECT_FALSE(Machine->Reset());
+      std::this_thread::sleep_for(pause);
+      Machine->Stop();
+      ASSERT_TRUE(Stopped());
+      EXPECT_EQ(State.Get(), OperatorHalt) << StopMessage.Get();
+      ASSERT_TRUE(Machine->Resume());
+      std::this_thread::sleep_for(pause);
+      Machine->Stop();
+      ASSERT_TRUE(Stopped());
+      EXPECT_EQ(State.Get(), OperatorHalt) << StopMessage.Get();
+    }
+  }
+}
+
+// Storage changes only while the processor is idle: a core size asked for while it runs is refused
+// and storage is kept; asked for afterwards, it clears storage.
+TEST_F(MachineTest, CoreSizeWaitsForTheProcessor) {
+  Open(Deck("LOOP.CRD", {"        ORG  400", "START   B    START", "        DCW  @X@",
+                         "        END  START"}));
+  ASSERT_TRUE(Machine->LoadKey());
+  ASSERT_TRUE(Machine->Start(false));
+  EXPECT_FALSE(Machine->SetCoreSize(4000));
+  EXPECT_EQ(CoreSize.Get(), 8000);
+  Machine->Stop();
+  ASSERT_TRUE(Stopped());
+  EXPECT_NE(Core[1].load() & CellCode, 0) << "the loaded card stays";
+  EXPECT_TRUE(Machine->SetCoreSize(4000));
+  EXPECT_EQ(CoreSize.Get(), 4000);
+  EXPECT_EQ(Core[1].load() & CellCode, 0);
+}
+} // namespace
