@@ -8,10 +8,36 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+
+namespace {
+// SIGTERM, SIGINT and SIGHUP end the program as PwrOff would, so that the print file is written:
+// the handler only writes to a pipe, whose other end the event loop watches.
+int SignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(SignalPipe[1], &byte, 1);
+}
+
+void EndOnStopSignals() {
+  if (pipe(SignalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::exit(0); });
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(signal, &action, nullptr);
+}
+} // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
@@ -34,6 +60,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtMessageBoxes();
   InstallFontSubstitutes();
+  EndOnStopSignals();
 
   std::vector<std::string> arguments;
   if (!line.File.empty()) arguments.push_back(line.File);
