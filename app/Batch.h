@@ -11,11 +11,11 @@
 #include <string>
 
 // Exit statuses of a batch run.
-constexpr int ExitHalted = 0;     // the program stopped at a halt instruction
-constexpr int ExitStopped = 1;    // any other stop: a machine check, the card reader empty, ...
-constexpr int ExitUsage = 2;      // a bad command line, or a file that cannot be used
-constexpr int ExitTimedOut = 3;   // the time-out was reached
-constexpr int ExitNotSaved = 4;   // the output (print, punch or trace file) could not be saved
+constexpr int ExitHalted = 0;       // the program stopped at a halt instruction
+constexpr int ExitStopped = 1;      // any other stop: a machine check, the card reader empty, ...
+constexpr int ExitUsage = 2;        // a bad command line, or a file that cannot be used
+constexpr int ExitTimedOut = 3;     // the time-out was reached
+constexpr int ExitNotSaved = 4;     // the output (print, punch or trace file) could not be saved
 constexpr int ExitSignalBase = 128; // + the signal number: ended by SIGTERM, SIGINT or SIGHUP
 
 // programFile: the running program's file, which names the settings and control files.

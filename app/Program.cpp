@@ -45,8 +45,8 @@ void TProgram::Add(std::unique_ptr<QWidget> window, bool visible) {
 void TProgram::Start(bool showWindows) {
   SetProgramNames(ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString()
                                       : ProgramFile);
-  TheMachine = std::make_unique<TMachine>(ProgramDirectory + ProgramBaseName + ".CMC",
-                                          ProgramDirectory);
+  TheMachine =
+      std::make_unique<TMachine>(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
   TMachine& machine = *TheMachine;
 
   auto console = std::make_unique<TMainForm>(machine, Arguments);

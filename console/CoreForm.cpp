@@ -46,8 +46,8 @@ TCoreForm::TCoreForm(TMachine& machine, QWidget* parent)
   FormCreate();
   FormResize();
   TIRefresh->start();
-  CoreNotice = std::make_unique<TNoticeConnection>(Machine.CoreChanged, this,
-                                                   [this] { CoreChanged(); });
+  CoreNotice =
+      std::make_unique<TNoticeConnection>(Machine.CoreChanged, this, [this] { CoreChanged(); });
 }
 
 void TCoreForm::FormCreate() {

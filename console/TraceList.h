@@ -49,7 +49,7 @@ private:
   void LogChanged();
 
   TTraceLog& Log;
-  size_t Shown = 0;          // the lines the views know of
+  size_t Shown = 0;             // the lines the views know of
   unsigned ShownGeneration = 0; // the log's emptyings the views know of
   bool FlushPending = false;
   std::unique_ptr<TNoticeConnection> LogNotice;

@@ -1,6 +1,6 @@
-// Card read-punch and printer instructions. Each sends its device requests to the card read-punch or
-// the printer and waits for them; the devices move the data between the device and storage
-// (read 1-80, punch 101-180, print 201-332).
+// Card read-punch and printer instructions. Each sends its device requests to the card read-punch
+// or the printer and waits for them; the devices move the data between the device and storage (read
+// 1-80, punch 101-180, print 201-332).
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"

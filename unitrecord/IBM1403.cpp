@@ -56,8 +56,8 @@ void TPrinterForm::FormCreate() {
   Printer->Loaded(this);
   RegisterWindow(TWindowId::Printer, this);
   FormResize();
-  PrinterNotice = std::make_unique<TNoticeConnection>(Printer1403.Changed, this,
-                                                      [this] { PrinterChanged(); });
+  PrinterNotice =
+      std::make_unique<TNoticeConnection>(Printer1403.Changed, this, [this] { PrinterChanged(); });
 }
 
 LRESULT TPrinterForm::HandleMessage(UINT msg, WPARAM, LPARAM) {

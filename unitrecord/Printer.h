@@ -8,8 +8,8 @@
 //
 // Threads: requests come from any thread and run on the sender's thread under the device's lock
 // (TDevice), which the window's reads take too. Changed is raised after every request that
-// completes while Turbo is off. BAR and PrinterLineCount are processor registers, written here while
-// the processor waits in its request.
+// completes while Turbo is off. BAR and PrinterLineCount are processor registers, written here
+// while the processor waits in its request.
 #include "core/DeviceRequest.h"
 #include "unitrecord/TextFile.h"
 

@@ -3,9 +3,10 @@
 // vertical scroll bar of its own on the right.
 //
 // The display never owns or copies the list it shows: the owner window passes a pointer, and the
-// lock of the device that changes the list, and calls RefreshRecords after the list has changed. Its width follows from the font and the number of
-// columns; whenever that may have changed (Relayout) it posts WM_DISPLAYWIDTH to its parent
-// window, which then fits its own width around the display.
+// lock of the device that changes the list, and calls RefreshRecords after the list has changed.
+// Its width follows from the font and the number of columns; whenever that may have changed
+// (Relayout) it posts WM_DISPLAYWIDTH to its parent window, which then fits its own width around
+// the display.
 //
 // A reader deck is drawn bottom-up, as a hopper or stacker seen from the side: record 1 on the
 // bottom line, later records above it. The scroll bar then runs upside down (its maximum shows

@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <atomic>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 
 TEST_F(ConsoleTest, WindowsAreCreatedInOrderAndPlacedAtFirstActivation) {
   // Every window there is, in the order of the ids, the ones visible at start shown.

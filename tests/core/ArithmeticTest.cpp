@@ -163,7 +163,8 @@ TEST_F(ArithmeticTest, AddTraceAndDetailLines) {
   Field(BUnits, "3");
   TraceInstructions = true;
   Run(At, Instr('S', AUnits, BUnits));
-  EXPECT_EQ(Trace.Lines(), std::vector<std::string>{"I00500 S 7 S   Subtract [00105] from [00205]"});
+  EXPECT_EQ(Trace.Lines(),
+            std::vector<std::string>{"I00500 S 7 S   Subtract [00105] from [00205]"});
 }
 
 TEST_F(ArithmeticTest, ZeroAndAddOrSubtract) {
@@ -221,7 +222,7 @@ TEST_F(ArithmeticTest, ZeroAndAddTraces) {
   TraceDetails = true;
   Run(At, Instr('?', AUnits, BUnits));
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{"I00500 ? 7 ZA  Zero and Add 00105 to 00205",
-                                                   "D          => 5D          => 0"}));
+                                                     "D          => 5D          => 0"}));
   Trace.Clear();
   TraceDetails = false;
   Run(At, Instr('!', AUnits, BUnits));
@@ -295,10 +296,10 @@ TEST_F(ArithmeticTest, CompareTraceAndDetailLines) {
   TraceDetails = true;
   Run(At, Instr('C', AUnits, BUnits));
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I00500 C 7 C   Compare 00105 to 00205 \"19\" \"28\"",
-                             "D          00105 00205 \"9 8\" ->  Unequal Low",
-                             "D          00104 00204 \"1 2\" ->  Unequal High",
-                         }));
+                               "I00500 C 7 C   Compare 00105 to 00205 \"19\" \"28\"",
+                               "D          00105 00205 \"9 8\" ->  Unequal Low",
+                               "D          00104 00204 \"1 2\" ->  Unequal High",
+                           }));
 }
 
 TEST_F(ArithmeticTest, FieldWithoutWordMarkFailsAtAddressZero) {

@@ -492,20 +492,20 @@ TEST_F(DataMoveTest, DetailLinesOfMoves) {
   Put(199, "^XY");
   Run(At, "M" + Addr(100) + Addr(200));
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I01000 M 7 MCW Move chars from 00100 to 00200",
-                             "D          => 00100 \"B\" to 00200",
-                             "D          => 00099 \"A\" to 00199",
-                             "D          Chars moved=2",
-                         }));
+                               "I01000 M 7 MCW Move chars from 00100 to 00200",
+                               "D          => 00100 \"B\" to 00200",
+                               "D          => 00099 \"A\" to 00199",
+                               "D          Chars moved=2",
+                           }));
 
   Trace.Clear();
   Run(At, "L" + Addr(100) + Addr(300));
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I01000 L 7 LCA Load chars from 00100 to 00300",
-                             "D          => 00100 \"B\" to 00300",
-                             "D          => 00099 \"A\" to 00299 plus WM",
-                             "D          Chars moved=2",
-                         }));
+                               "I01000 L 7 LCA Load chars from 00100 to 00300",
+                               "D          => 00100 \"B\" to 00300",
+                               "D          => 00099 \"A\" to 00299 plus WM",
+                               "D          Chars moved=2",
+                           }));
 
   Trace.Clear();
   Put(96, "^0,001");
@@ -522,20 +522,20 @@ TEST_F(DataMoveTest, StopAtLocationZeroIsTracedWithAndWithoutDetails) {
   TraceOn(false);
   Run(At, "M" + Addr(3) + Addr(200));
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I01000 M 7 MCW Move chars from 00003 to 00200",
-                             "I          *** Stopped at location 0 ***",
-                         }));
+                               "I01000 M 7 MCW Move chars from 00003 to 00200",
+                               "I          *** Stopped at location 0 ***",
+                           }));
 
   Trace.Clear();
   TraceOn(true);
   Run(At, "M" + Addr(2) + Addr(300));
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I01000 M 7 MCW Move chars from 00002 to 00300",
-                             "D          => 00002 \"B\" to 00300",
-                             "D          => 00001 \"A\" to 00299",
-                             "D          Chars moved=2",
-                             "I          *** Stopped at location 0 ***",
-                         }));
+                               "I01000 M 7 MCW Move chars from 00002 to 00300",
+                               "D          => 00002 \"B\" to 00300",
+                               "D          => 00001 \"A\" to 00299",
+                               "D          Chars moved=2",
+                               "I          *** Stopped at location 0 ***",
+                           }));
   EXPECT_EQ(Text(299, 300), "AB");
 }
 
@@ -544,10 +544,10 @@ TEST_F(DataMoveTest, NopCountsExtraCharactersInDetail) {
   Run(At, "N1234567");
   Run(At + 100, "N");
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I01000 N 8 NOP No Operation",
-                             "D          7 extra chars skipped",
-                             "I01100 N 1 NOP No Operation",
-                         }));
+                               "I01000 N 8 NOP No Operation",
+                               "D          7 extra chars skipped",
+                               "I01100 N 1 NOP No Operation",
+                           }));
 }
 
 TEST_F(DataMoveTest, NoLinesWithoutInstructionTrace) {
@@ -647,8 +647,8 @@ TEST_F(DataMoveTest, ReadStopOnTracedModifyAddressStillExecutesIt) {
   EXPECT_EQ(StopMessage.Get(), "Storage at 00300 accessed");
   EXPECT_EQ(InstrAddr.Get(), At + 7); // the NOP after it is pending
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I01000 # 7 MA  Modify Address at 00400 with 00300          "
-                             "00100+00005=>00105",
-                             "I01007 N 1 NOP No Operation",
-                         }));
+                               "I01000 # 7 MA  Modify Address at 00400 with 00300          "
+                               "00100+00005=>00105",
+                               "I01007 N 1 NOP No Operation",
+                           }));
 }

@@ -56,25 +56,25 @@ TEST_F(EditTest, TraceLines) {
   TraceInstructions = true;
   Run(At, "E" + Addr(100) + Addr(204));
   EXPECT_EQ(Trace.Lines(), (std::vector<std::string>{
-                             "I01000 E 7 MCE Move Characters and Edit from 00100 to 00204",
-                             " MCE",
-                             " A=\"0105\"",
-                             " B=\"  0 \"",
-                             " Fwd scan",
-                             " AR=00099 BR=00204 CA=5   CB=       B=\"  0 \"",
-                             " AR=00098 BR=00203 CA=0   CB=0      B=\"  05\"",
-                             " Suppress ON",
-                             " AR=00097 BR=00202 CA=1   CB=    Z  B=\"  05\"",
-                             " AR=00096 BR=00201 CA=0   CB=  W Z  B=\" 105\"",
-                             " Rev scan",
-                             " BR=00201   CB=0   Z  B=\"0105\"",
-                             " >>Suppressed",
-                             " BR=00202   CB=1   Z  B=\" 105\"",
-                             " Suppress OFF",
-                             " BR=00203   CB=0 W    B=\" 105\"",
-                             " AR=00097 BR=00204 CA=0   CB=0 W    B=\" 105\"",
-                             " End of MCE",
-                         }));
+                               "I01000 E 7 MCE Move Characters and Edit from 00100 to 00204",
+                               " MCE",
+                               " A=\"0105\"",
+                               " B=\"  0 \"",
+                               " Fwd scan",
+                               " AR=00099 BR=00204 CA=5   CB=       B=\"  0 \"",
+                               " AR=00098 BR=00203 CA=0   CB=0      B=\"  05\"",
+                               " Suppress ON",
+                               " AR=00097 BR=00202 CA=1   CB=    Z  B=\"  05\"",
+                               " AR=00096 BR=00201 CA=0   CB=  W Z  B=\" 105\"",
+                               " Rev scan",
+                               " BR=00201   CB=0   Z  B=\"0105\"",
+                               " >>Suppressed",
+                               " BR=00202   CB=1   Z  B=\" 105\"",
+                               " Suppress OFF",
+                               " BR=00203   CB=0 W    B=\" 105\"",
+                               " AR=00097 BR=00204 CA=0   CB=0 W    B=\" 105\"",
+                               " End of MCE",
+                           }));
   EXPECT_EQ(Text(201, 204), " 105");
 }
 

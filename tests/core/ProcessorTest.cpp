@@ -305,9 +305,8 @@ TEST_F(ProcessorTest, ReadStopDuringTheFetchLeavesTheInstructionPendingForResume
     uint16_t Stop;
     bool Indexed;
   };
-  const TCase cases[] = {{"next op code", 107, false},
-                         {"own A-address", 102, false},
-                         {"index register", 89, true}};
+  const TCase cases[] = {
+      {"next op code", 107, false}, {"own A-address", 102, false}, {"index register", 89, true}};
   for (const TCase& c : cases) {
     ResetMachineSettings();
     Put(87, "^000");
@@ -341,9 +340,7 @@ TEST_F(ProcessorTest, StoresThroughTheRunningProcessorLandAndReachItsKeptDecodes
   Put(520, "^00000000");
   Put(1000, "^A" + Addr(503) + Addr(527) + "^B" + Addr(1000) + "^.");
   auto count = [] { return StorageText(520, 527); };
-  auto point = [](unsigned field) {
-    ThroughProcessor([field] { CorePutAddress(1003, field); });
-  };
+  auto point = [](unsigned field) { ThroughProcessor([field] { CorePutAddress(1003, field); }); };
   IAR = 1000;
   CreateCPUThread();
   ASSERT_TRUE(StartBurst(Running));

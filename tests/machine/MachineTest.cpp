@@ -1,8 +1,8 @@
 // The machine without its windows, as the operator and the batch run work it: the Load key, Start,
 // Stop and Resume from another thread, and the recovery from an empty card reader.
+#include "console/Machine.h"
 #include "asm/Assembler.h"
 #include "asm/Loader.h"
-#include "console/Machine.h"
 #include "core/CPU.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
@@ -61,7 +61,7 @@ protected:
 };
 
 const std::vector<std::string> ReadForEver = {"        ORG  400", "START   R", "        B    START",
-                                               "        DCW  @X@", "        END  START"};
+                                              "        DCW  @X@", "        END  START"};
 
 // The card reader runs empty: the machine stops. The operator puts more cards in and presses
 // Start: the program reads them.
@@ -120,8 +120,8 @@ TEST_F(MachineTest, LoadStartStopResumeResetInAnyRhythm) {
 // Storage changes only while the processor is idle: a core size asked for while it runs is refused
 // and storage is kept; asked for afterwards, it clears storage.
 TEST_F(MachineTest, CoreSizeWaitsForTheProcessor) {
-  Open(Deck("LOOP.CRD", {"        ORG  400", "START   B    START", "        DCW  @X@",
-                         "        END  START"}));
+  Open(Deck("LOOP.CRD",
+            {"        ORG  400", "START   B    START", "        DCW  @X@", "        END  START"}));
   ASSERT_TRUE(Machine->LoadKey());
   ASSERT_TRUE(Machine->Start(false));
   EXPECT_FALSE(Machine->SetCoreSize(4000));

@@ -49,7 +49,6 @@ protected:
 
   std::string ProgramDirectory() const { return Files.Root().string() + "/"; }
 
-
   TTempDir Files;
   TConsoleStub Console;
   std::unique_ptr<TMachine> Machine;

@@ -1,8 +1,8 @@
 // The unit record windows in the program: their place among the windows, the console's Windows
 // box, and a deck opened, loaded and run to its printout and print file.
 #include "app/Program.h"
-#include "app/RunControl.h"
 #include "Fixture.h"
+#include "app/RunControl.h"
 #include "console/ConsoleLogic.h"
 #include "console/MainForm.h"
 #include "core/CPU.h"
