@@ -20,16 +20,23 @@ struct TRun {
 
 class BatchTest : public ::testing::Test {
 protected:
-  // Runs tavro in a fresh folder with no display.
-  TRun Tavro(const QStringList& arguments) {
-    QProcess process;
+  // Starts program (tavro unless said) in the test's folder with no display.
+  void Start(QProcess& process, const QStringList& arguments, const QString& program = TAVRO_BIN,
+             const QProcessEnvironment& extra = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
+    environment.insert(extra);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(Folder.path());
-    process.start(TAVRO_BIN, arguments);
+    process.start(program, arguments);
+  }
+
+  // Runs tavro in a fresh folder with no display.
+  TRun Tavro(const QStringList& arguments) {
+    QProcess process;
+    Start(process, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << "tavro did not end";
     TRun run;
     run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -85,11 +92,7 @@ TEST_F(BatchTest, DeckThatCannotBeReadEndsWithTwoAndOneMessage) {
   ASSERT_TRUE(QFile::copy(TAVRO_BIN, program));
   QFile(program).setPermissions(QFile::permissions(TAVRO_BIN));
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("DISPLAY");
-  process.setProcessEnvironment(environment);
-  process.setWorkingDirectory(Folder.path());
-  process.start(program, {"--batch", Deck("HALT.CRD")});
+  Start(process, {"--batch", Deck("HALT.CRD")}, program);
   ASSERT_TRUE(process.waitForFinished(20000)) << "tavro did not end";
   EXPECT_EQ(process.exitCode(), 2);
   const std::string errors = process.readAllStandardError().toStdString();
@@ -107,12 +110,9 @@ TEST_F(BatchTest, BatchModeLoadsNoWindowToolkit) {
   ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
   EXPECT_FALSE(binary.readAll().contains("libQt6"));
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("DISPLAY");
-  environment.insert("LD_DEBUG", "files");
-  process.setProcessEnvironment(environment);
-  process.setWorkingDirectory(Folder.path());
-  process.start(TAVRO_BIN, {"--batch", Deck("HALT.CRD")});
+  QProcessEnvironment loaderRecord;
+  loaderRecord.insert("LD_DEBUG", "files");
+  Start(process, {"--batch", Deck("HALT.CRD")}, TAVRO_BIN, loaderRecord);
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_EQ(process.exitCode(), 0);
   const std::string loader = process.readAllStandardError().toStdString();
@@ -125,11 +125,7 @@ TEST_F(BatchTest, ASignalStopsTheRunAndKeepsItsOutput) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     QFile::remove(QDir(Folder.path()).filePath("TAVRO.PRN"));
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(Folder.path());
-    process.start(TAVRO_BIN, {"--batch", Deck("LOOP.CRD")});
+    Start(process, {"--batch", Deck("LOOP.CRD")});
     ASSERT_TRUE(process.waitForStarted());
     QThread::msleep(300);
     ::kill(static_cast<pid_t>(process.processId()), signal);
