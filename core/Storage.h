@@ -14,8 +14,14 @@
 // (A 1000, B 2000, AB 3000), the units character's zone counts four-thousands (A 4000, B 8000,
 // AB 12000), and a zone on the tens character selects an index register (see ComposeAddress).
 //
-// Threads: no lock. Each store is one 16-bit atomic write; the core display clears Changed with an
-// atomic bit clear so that a store made at the same moment is never undone.
+// Threads: no lock, and one writer while the processor runs: the processor thread. Any other
+// thread stores only while the processor is idle (WhileProcessorIdle) or through it, between two
+// instructions (ThroughProcessor), both in CPU.h; the devices store on the processor's own thread
+// when it sends them a request. The decode cache relies on this: marking the positions a kept
+// decode was read from is a load and a store, which would undo another thread's store made between
+// them, and a store from another thread could leave a kept decode built from the old value. Each
+// store is one 16-bit atomic write; the core display only clears Changed, with an atomic bit
+// clear, so that a store made at the same moment is never undone.
 #include "core/Exceptions.h"
 #include "core/Registers.h"
 #include "platform/Relaxed.h"
