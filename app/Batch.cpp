@@ -72,7 +72,9 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   SetBatchMode(true);
   CatchStopSignals();
   SetProgramNames(programFile);
-  TMachine machine(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
+  // Left to the end of the process, which ends with the run (tavro's main ends with _Exit): freeing
+  // a long run's decks and print one line at a time would take longer than the run's start-up.
+  TMachine& machine = *new TMachine(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
 
   try {
     CoreInitCheck = ReadSettings(TIniFile(SettingsFileName())).CoreInitCheck;

@@ -18,5 +18,6 @@ constexpr int ExitTimedOut = 3;     // the time-out was reached
 constexpr int ExitNotSaved = 4;     // the output (print, punch or trace file) could not be saved
 constexpr int ExitSignalBase = 128; // + the signal number: ended by SIGTERM, SIGINT or SIGHUP
 
-// programFile: the running program's file, which names the settings and control files.
+// programFile: the running program's file, which names the settings and control files. Returns the
+// exit status; the machine is left running idle, for the process to end at once (std::_Exit).
 int RunBatch(const TCommandLine& line, const std::string& programFile);

@@ -96,5 +96,7 @@ int main(int argc, char** argv) {
     line.Batch = true;
   }
   if (!line.Batch) return RunWindows(programFile, argc, argv);
-  return RunBatch(line, programFile);
+  const int status = RunBatch(line, programFile);
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
