@@ -405,3 +405,14 @@ TEST_F(ProcessorTest, AStartWhileRunningIsRefused) {
   EXPECT_EQ(StopMessage.Get(), "Program Halt at");
   EXPECT_TRUE(WhileProcessorIdle([] {}));
 }
+
+// The compare's trace text reads A's word before B's: where both fail, it names A's failure, as
+// the compare itself would.
+TEST_F(ProcessorTest, TracedCompareOfTwoFailingFieldsNamesTheAField) {
+  Put(1000, "^C" + Addr(500) + Addr(600) + "^.");
+  CoreInitCheck = true;
+  TraceInstructions = true;
+  uint16_t address = 0;
+  EXPECT_EQ(FailureOf([] { Step(1000); }, &address), "Read from Uninitialized Core at: ");
+  EXPECT_EQ(address, 500);
+}

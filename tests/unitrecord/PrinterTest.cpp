@@ -4,6 +4,7 @@
 
 #include "charsets/CharMap.h"
 #include "support/MachineFixture.h"
+#include "unitrecord/CardReadPunch.h"
 #include "unitrecord/Support.h"
 
 namespace {
@@ -208,4 +209,31 @@ TEST_F(PrinterTest, PrintInstructionsThroughThePrinter) {
   Run(1000, "2o"); // W with the lozenge: the word marks
   Run(1000, "FK"); // immediate space 2
   EXPECT_EQ(Printer.PrintList(), (TRecordList{Line("HELLO"), "", "", Line("1"), "", ""}));
+}
+
+// A storage check while the printer or the punch reads storage stops the machine, as every other
+// device error does, besides the error box: the processor must not run on.
+TEST_F(PrinterTest, StorageCheckWhilePrintingOrPunchingStopsTheMachine) {
+  TErrorBoxes boxes;
+  TCharMap charMap{Files.Path("TAVRO.CMC")};
+  TCardReadPunch reader{charMap, "/opt/tavro/"};
+  PrinterDevice = &Printer;
+  ReaderDevice = &reader;
+  CoreInitCheck = true;
+  struct TCase {
+    const char* Instruction;
+    const char* Message;
+  } cases[] = {{"2", "Read from Uninitialized Core at: 201"},
+               {"4", "Read from Uninitialized Core at: 101"}};
+  for (const TCase& c : cases) {
+    CoreClear();
+    State = Running;
+    boxes.Texts.clear();
+    Run(1000, c.Instruction);
+    EXPECT_EQ(State.Get(), MachineCheck) << c.Instruction;
+    EXPECT_EQ(StopMessage.Get(), c.Message) << c.Instruction;
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Read from Uninitialized Core at: "});
+  }
+  EXPECT_TRUE(Printer.PrintList().empty());
+  EXPECT_TRUE(reader.Deck(DeckPunchN).empty());
 }
