@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> arguments;
   if (!line.File.empty()) arguments.push_back(line.File);
+  static TProgram* Running = nullptr;
   TProgram program(std::move(arguments), programFile);
+  Running = &program;
+  // The toolkit ends the process itself when its display goes away: the print is saved then too.
+  std::atexit([] {
+    if (Running != nullptr) Running->SaveOutput();
+  });
   program.Start(true);
   TRunControl run(program, line);
   // Queued behind the console's first activation, which Start has queued.
@@ -72,5 +79,6 @@ int main(int argc, char** argv) {
       &run, [&run] { run.Begin(); }, Qt::QueuedConnection);
   int status = program.Run();
   program.Shutdown();
+  Running = nullptr;
   return status;
 }

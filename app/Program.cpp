@@ -10,6 +10,7 @@
 #include "console/MainForm.h"
 #include "console/ProgramNames.h"
 #include "core/CPU.h"
+#include "core/Registers.h"
 #include "platform/Messages.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"
@@ -89,6 +90,16 @@ void TProgram::Start(bool showWindows) {
   MainForm->activateWindow();
 }
 
+void TProgram::SaveOutput() {
+  if (OutputSaved || TheMachine == nullptr) return;
+  OutputSaved = true;
+  StopIfRunning();
+  Guarded([this] {
+    std::lock_guard guard(TheMachine->Printer().Lock());
+    TheMachine->Printer().WriteOutputFile();
+  });
+}
+
 int TProgram::Run() {
   return QApplication::exec();
 }
@@ -98,10 +109,7 @@ void TProgram::Shutdown() {
   Running = false;
   ShutdownMessages();
   DestroyCPUThread();
-  Guarded([this] {
-    std::lock_guard guard(TheMachine->Printer().Lock());
-    TheMachine->Printer().WriteOutputFile();
-  });
+  SaveOutput();
   Visible.clear();
   while (!Created.empty())
     Created.pop_back();
