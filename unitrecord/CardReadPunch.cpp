@@ -6,6 +6,8 @@
 #include "core/Storage.h"
 #include "unitrecord/TextFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <vector>
@@ -62,8 +64,8 @@ void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
   std::vector<std::string> cards;
   auto append = [&] {
     TCardDeck& hopper = Decks[DeckHopper];
-    hopper.insert(hopper.end(), std::make_move_iterator(cards.begin()),
-                  std::make_move_iterator(cards.end()));
+    for (const std::string& card : cards)
+      hopper.push_back(card);
   };
   try {
     CharMap.LoadCardFile(fileName, cards, upperCase);
@@ -88,31 +90,41 @@ void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName) 
 }
 
 void TCardReadPunch::ReadCard() {
-  const std::string* card = &Dummy;
+  // The card read: the hopper's first, cut or padded to its 80 columns, or the dummy card.
+  char columns[80];
+  const std::string_view* source = nullptr;
+  std::string_view first;
   TCardDeck& hopper = Decks[DeckHopper];
   if (!hopper.empty()) {
-    // The card itself moves to the stacker, cut or padded to its 80 columns.
-    TCardDeck& stacker = Decks[DeckReadN];
-    stacker.push_back(std::move(hopper.front()));
-    hopper.pop_front();
-    stacker.back().resize(80, ' ');
-    card = &stacker.back();
-  } else if (Dummy.empty()) {
+    first = hopper.front();
+    source = &first;
+  } else if (!Dummy.empty()) {
+    first = Dummy;
+    source = &first;
+  } else {
     EmptyStopLatch = true;
     // The console shows a machine check by its stop message alone: give it the reason.
     SetStop(MachineCheck, "Card reader empty");
     RaiseIOCheck("Card reader empty", 0);
   }
+  const size_t length = std::min<size_t>(source->size(), 80);
+  std::memcpy(columns, source->data(), length);
+  std::memset(columns + length, ' ', 80 - length);
+  if (!hopper.empty()) {
+    // The card itself moves to the stacker, as it was read.
+    Decks[DeckReadN].push_back(std::string_view(columns, 80));
+    hopper.pop_front();
+  }
   LastRead = true;
   if (CoreWriteStop != 0) {
     for (unsigned column = 1; column <= 80; ++column)
-      CoreWrite(column, AsciiToBcdOf((*card)[column - 1]));
+      CoreWrite(column, AsciiToBcdOf(columns[column - 1]));
     return;
   }
   // No write watched: positions 1-80 lie in the smallest storage and every code is valid.
   for (unsigned column = 1; column <= 80; ++column) {
     const uint16_t old = CoreCellRelaxed(column);
-    CoreStoreCell(column, old, (old & CellWM) | AsciiToBcdOf((*card)[column - 1]));
+    CoreStoreCell(column, old, (old & CellWM) | AsciiToBcdOf(columns[column - 1]));
   }
 }
 
@@ -122,7 +134,7 @@ void TCardReadPunch::PunchCard() {
   card.reserve(80);
   for (unsigned ad = 101; ad <= 180; ++ad)
     card += BcdToAscii(CoreRead(ad));
-  Decks[DeckPunchN].push_back(std::move(card));
+  Decks[DeckPunchN].push_back(card);
   LastRead = false;
 }
 
@@ -138,7 +150,7 @@ void TCardReadPunch::SelectStacker(unsigned pocket) {
   TCardDeck& source = Decks[LastRead ? DeckReadN : DeckPunchN];
   // Nothing read or punched yet, or that card already moved: there is no card to move.
   if (source.empty()) return;
-  Decks[target].push_back(std::move(source.back()));
+  Decks[target].push_back(source.back());
   source.pop_back();
 }
 

@@ -57,14 +57,14 @@ void TPrinter1403::PrintLine(bool wordMarks) {
       out[ad - 201] = map[(CoreCellRelaxed(ad) >> shift) & mask];
     BAR = 332;
   }
-  Lines.push_back(std::move(line));
-  Lines.insert(Lines.end(), Pending, std::string());
+  Lines.push_back(line);
+  Lines.append(Pending, {});
   Pending = 0;
 }
 
 void TPrinter1403::CarriageControl(uint16_t modifier) {
   if (modifier >= 1000) {
-    Lines.insert(Lines.end(), modifier - 1000u, std::string());
+    Lines.append(modifier - 1000u, {});
     Pending = 0;
   } else {
     Pending = modifier;

@@ -8,11 +8,11 @@
 
 void SaveLines(const std::string& fileName, const TRecordList& lines) {
   size_t size = 0;
-  for (const std::string& line : lines)
+  for (std::string_view line : lines)
     size += line.size() + 2;
   std::string data;
   data.reserve(size);
-  for (const std::string& line : lines)
+  for (std::string_view line : lines)
     data.append(line).append("\r\n");
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
   if (file == nullptr)

@@ -1,11 +1,8 @@
 #pragma once
-// The unit record lists (decks, the print list) and the text files written from them.
-#include <deque>
-#include <string>
+// The text files written from the unit record lists (decks, the print list).
+#include "unitrecord/RecordList.h"
 
-// One record a line, first record first. A deque, because the hopper feeds from its front: taking
-// the first card of a long deck must not move the rest.
-using TRecordList = std::deque<std::string>;
+#include <string>
 
 // One line per element, each ended by CR LF; an existing file is replaced, an empty list gives an
 // empty file. Throws Exception when the file cannot be written.

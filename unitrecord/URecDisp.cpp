@@ -55,9 +55,8 @@ std::vector<TURView::TLine> TURView::Lines(size_t count) const {
   return lines;
 }
 
-std::string_view TURView::Text(const std::string& record) const {
-  std::string_view text(record);
-  text = text.substr(0, URMaxRecordLength);
+std::string_view TURView::Text(std::string_view record) const {
+  std::string_view text = record.substr(0, URMaxRecordLength);
   if (FirstCol > text.size()) return {};
   return text.substr(FirstCol - 1, ColumnCount);
 }

@@ -78,7 +78,7 @@ public:
   std::vector<TLine> Lines(size_t count) const;
   // The part of a record a line shows: its first 132 characters, from the first column on, at
   // most one line's columns.
-  std::string_view Text(const std::string& record) const;
+  std::string_view Text(std::string_view record) const;
 
 private:
   TURMode ViewMode = URMRDR;

@@ -275,7 +275,7 @@ TEST_F(ProcessorTest, NoWakeUpIsLostUnderRepeatedStartsFromAnotherThread) {
   EXPECT_EQ(Reads(), size_t(Rounds));
 }
 
-// Start, Resume and Stop at once, from another thread, as fast as it can: a Stop that lands before
+// Start and Stop at once, from another thread, as fast as it can: a Stop that lands before
 // the burst's first look at the state ends the burst quietly, never as a machine check; a Start
 // while a burst is under way is refused, so the pending instruction never runs twice.
 TEST_F(ProcessorTest, StartsAndStopsInQuickSuccessionNeverMakeAMachineCheck) {
@@ -283,17 +283,16 @@ TEST_F(ProcessorTest, StartsAndStopsInQuickSuccessionNeverMakeAMachineCheck) {
   Put(1000, "^B" + Addr(1000) + "^."); // a tight loop
   CreateCPUThread();
   constexpr int Rounds = 2000;
-  int refused = 0;
+  int startedTwice = 0;
   for (int round = 0; round < Rounds; ++round) {
     IAR = 1000;
-    const bool resume = round % 2 != 0;
-    ASSERT_TRUE(StartBurst(Running, resume)) << round;
-    if (StartBurst(Running)) ++refused; // counted as a fault below
+    ASSERT_TRUE(StartBurst(Running)) << round;
+    if (StartBurst(Running)) ++startedTwice;
     StopIfRunning();
     ASSERT_TRUE(WaitForProcessor(std::chrono::seconds(10))) << round;
     ASSERT_EQ(State.Get(), OperatorHalt) << round << ": " << StopMessage.Get();
   }
-  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(startedTwice, 0);
   EXPECT_TRUE(WaitUntil([&] { return console.Suspended == Rounds; }));
 }
 

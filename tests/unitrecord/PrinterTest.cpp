@@ -40,7 +40,7 @@ protected:
   // The print list as a pattern: L for a printed line, . for an empty one.
   std::string Pattern() const {
     std::string pattern;
-    for (const std::string& line : Printer.PrintList())
+    for (std::string_view line : Printer.PrintList())
       pattern += line.empty() ? '.' : 'L';
     return pattern;
   }

@@ -211,7 +211,7 @@ TEST_F(UnitRecordDisplayTest, ScrollBarScrollsTheList) {
 
 TEST_F(UnitRecordDisplayTest, ShorterListPullsTheViewIn) {
   Display.SetURMode(URMPRN);
-  Records.assign(100, "L");
+  Records = TRecordList(100, "L");
   Display.RefreshRecords();
   Display.ScrollTo(1, 90);
   Records.clear();

@@ -1,0 +1,84 @@
+#include "unitrecord/RecordList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+TRecordList::TRecordList(std::initializer_list<std::string_view> records) {
+  for (std::string_view record : records)
+    push_back(record);
+}
+
+TRecordList::TRecordList(size_t count, std::string_view record) {
+  append(count, record);
+}
+
+TRecordList::TRecordList(const TRecordList& other) {
+  for (std::string_view record : other)
+    push_back(record);
+}
+
+TRecordList& TRecordList::operator=(const TRecordList& other) {
+  if (this != &other) {
+    TRecordList copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+void TRecordList::push_back(std::string_view record) {
+  if (record.size() > UINT32_MAX) throw std::length_error("record too long");
+  const auto length = static_cast<uint32_t>(record.size());
+  if (length == 0) {
+    Refs.push_back({0, 0, 0});
+    return;
+  }
+  if (Blocks.empty() || Blocks.back() == nullptr || BlockSize - Used < length) {
+    // A record longer than a block has a block of its own size; none straddles two.
+    Blocks.push_back(std::make_unique_for_overwrite<char[]>(std::max(BlockSize, length)));
+    Used = 0;
+  }
+  std::memcpy(Blocks.back().get() + Used, record.data(), length);
+  Refs.push_back({static_cast<uint32_t>(Blocks.size() - 1), Used, length});
+  Used += length;
+}
+
+void TRecordList::append(size_t count, std::string_view record) {
+  for (size_t i = 0; i < count; ++i)
+    push_back(record);
+}
+
+void TRecordList::pop_front() {
+  const TRef taken = Refs[Head++];
+  if (Head == Refs.size()) {
+    clear();
+    return;
+  }
+  // Free the blocks the new front no longer reaches (an empty record names no block).
+  const TRef& front = Refs[Head];
+  if (taken.Length != 0 && front.Length != 0)
+    for (uint32_t b = taken.Block; b < front.Block; ++b)
+      Blocks[b].reset();
+}
+
+void TRecordList::pop_back() {
+  const TRef taken = Refs.back();
+  Refs.pop_back();
+  if (empty()) {
+    clear();
+    return;
+  }
+  if (taken.Length != 0 && taken.Block + 1 == Blocks.size() && taken.Offset + taken.Length == Used)
+    Used = taken.Offset;
+}
+
+void TRecordList::clear() {
+  Blocks.clear();
+  Refs.clear();
+  Used = 0;
+  Head = 0;
+}
+
+bool TRecordList::operator==(const TRecordList& other) const {
+  return size() == other.size() && std::equal(begin(), end(), other.begin());
+}
