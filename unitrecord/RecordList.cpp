@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 TRecordList::TRecordList(std::initializer_list<std::string_view> records) {
   for (std::string_view record : records)
@@ -26,6 +27,18 @@ TRecordList& TRecordList::operator=(const TRecordList& other) {
   return *this;
 }
 
+TRecordList& TRecordList::operator=(TRecordList&& other) noexcept {
+  if (this != &other) {
+    Blocks = std::move(other.Blocks);
+    Refs = std::move(other.Refs);
+    Used = std::exchange(other.Used, 0);
+    Capacity = std::exchange(other.Capacity, 0);
+    Head = std::exchange(other.Head, 0);
+    other.clear();
+  }
+  return *this;
+}
+
 void TRecordList::push_back(std::string_view record) {
   if (record.size() > UINT32_MAX) throw std::length_error("record too long");
   const auto length = static_cast<uint32_t>(record.size());
@@ -33,9 +46,10 @@ void TRecordList::push_back(std::string_view record) {
     Refs.push_back({0, 0, 0});
     return;
   }
-  if (Blocks.empty() || Blocks.back() == nullptr || BlockSize - Used < length) {
+  if (Blocks.empty() || Blocks.back() == nullptr || Capacity - Used < length) {
     // A record longer than a block has a block of its own size; none straddles two.
-    Blocks.push_back(std::make_unique_for_overwrite<char[]>(std::max(BlockSize, length)));
+    Capacity = std::max(BlockSize, length);
+    Blocks.push_back(std::make_unique_for_overwrite<char[]>(Capacity));
     Used = 0;
   }
   std::memcpy(Blocks.back().get() + Used, record.data(), length);
@@ -76,6 +90,7 @@ void TRecordList::clear() {
   Blocks.clear();
   Refs.clear();
   Used = 0;
+  Capacity = 0;
   Head = 0;
 }
 

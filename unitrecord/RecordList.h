@@ -25,8 +25,9 @@ public:
   TRecordList(size_t count, std::string_view record);
   TRecordList(const TRecordList& other);
   TRecordList& operator=(const TRecordList& other);
-  TRecordList(TRecordList&&) noexcept = default;
-  TRecordList& operator=(TRecordList&&) noexcept = default;
+  // A list moved from is empty.
+  TRecordList(TRecordList&& other) noexcept { *this = std::move(other); }
+  TRecordList& operator=(TRecordList&& other) noexcept;
 
   size_t size() const { return Refs.size() - Head; }
   bool empty() const { return size() == 0; }
@@ -85,6 +86,7 @@ private:
 
   std::vector<std::unique_ptr<char[]>> Blocks; // null once the front has passed them
   uint32_t Used = 0;                           // characters used in the last block
+  uint32_t Capacity = 0;                       // the last block's size
   std::vector<TRef> Refs;                      // the records before Head are taken
   size_t Head = 0;
 };
