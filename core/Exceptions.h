@@ -19,7 +19,7 @@ public:
   using E1401Exception::E1401Exception;
 };
 
-// An input/output check raised by a device window.
+// An input/output check raised by a device.
 class EIOCheck : public E1401Exception {
 public:
   using E1401Exception::E1401Exception;

@@ -1,8 +1,8 @@
 #pragma once
 // The machine registers, indicators, console stops and the processor state. Process-wide and
-// shared without a lock: the processor thread writes them while it runs; device windows touch
-// them only while handling a request the processor is blocked on; the console reads them for its
-// display and writes the stops and switches. Every one is a relaxed atomic (see TRelaxed).
+// shared without a lock: the processor thread writes them while it runs, and the devices while
+// they carry out its requests on its thread; the console reads them for its display and writes
+// the stops and switches. Every one is a relaxed atomic (see TRelaxed).
 #include "core/Settings.h"
 #include "platform/Relaxed.h"
 
@@ -25,7 +25,7 @@ enum TCPUState : uint8_t {
 
 std::string StateText(unsigned state);
 
-// Written by the processor thread, the console (Start, Stop), device windows and Load actions;
+// Written by the processor thread, the console (Start, Stop), the devices and the Load keys;
 // the run loop reads it before every instruction.
 extern TSetting<uint8_t> State;
 // Set by the console's Resume: execute the pending instruction before fetching the next.

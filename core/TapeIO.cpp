@@ -1,6 +1,6 @@
 // Instructions whose A-address is a unit address (% in its hundreds position): tape read and write
 // (M and L), tape control (U) and the disk forms, which are accepted and do nothing. The tape
-// units window moves the record between the tape image and storage from BAR upwards and leaves
+// units move the record between the tape image and storage from BAR upwards and leaves
 // BAR and ChrsTransferred set.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
