@@ -362,6 +362,7 @@ bool QuickFetch(unsigned start) {
 } // namespace
 
 void Fetch() {
+  InstructionPending = true;
   const unsigned start = IAR;
   if (const TDecoded* d = KeptDecode(start)) {
     if (ApplyKept(start, *d)) return;
@@ -497,6 +498,7 @@ void TraceDecode() {
 }
 
 void ExecuteInstruction() {
+  InstructionPending = false;
   if (IOAddress)
     ExecUnitAddress();
   else
@@ -688,12 +690,18 @@ void RunLoop() {
         known = false;
         continue;
       }
-      if (State != Running) break;
+      if (State != Running) {
+        // Between two instructions: the last one ran, none is pending.
+        InstructionPending = false;
+        break;
+      }
       if (ResumeFlag) {
         // The instruction fetched before the stop is executed now.
         ResumeFlag = false;
-        ExecuteInstruction();
-        if (!Turbo && ++count % RefreshInterval == 0) PostRefresh();
+        if (InstructionPending) {
+          ExecuteInstruction();
+          if (!Turbo && ++count % RefreshInterval == 0) PostRefresh();
+        }
         continue;
       }
       known = true;
@@ -716,6 +724,7 @@ void RunLoop() {
         const unsigned op = d.Op;
         if (start == settings.AddressStop || op == settings.OpcodeStop) [[unlikely]] {
           // The stopped instruction is fetched but not executed.
+          InstructionPending = true;
           if (start == settings.AddressStop) StopAt("Address Stop at");
           if (op == settings.OpcodeStop) StopAt("Opcode Stop at");
           if (TraceInstructions) TraceDecode();
@@ -749,10 +758,16 @@ void RunLoop() {
 }
 
 void StepOnce() {
-  if (IAR == 0)
+  if (IAR == 0) {
     IAR = 1;
-  else
+  } else {
+    // After a stop that left no instruction pending, the step executes the next one.
+    if (!InstructionPending) {
+      Fetch();
+      TraceDecode();
+    }
     ExecuteInstruction();
+  }
   Fetch();
   TraceDecode();
 }
@@ -774,6 +789,8 @@ void TCPUThread::Execute() {
       default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
       }
     } catch (const E1401Exception& e) {
+      // The instruction in progress, or the one being fetched, is abandoned.
+      InstructionPending = false;
       TraceFlush();
       const std::string message = e.Message() + std::to_string(e.Address);
       if (dynamic_cast<const EProcessCheck*>(&e) != nullptr)
@@ -783,6 +800,7 @@ void TCPUThread::Execute() {
     } catch (const std::exception& e) {
       // Not a machine failure but a fault of ours (out of memory, say): stop the machine rather
       // than end the program, and say so.
+      InstructionPending = false;
       TraceFlush();
       const std::string message = std::string("Internal error: ") + e.what();
       SetStop(MachineCheck, message);

@@ -4,56 +4,100 @@
 // text to the pending trace line (it is called only while the decode line is written).
 
 // Data move and word marks (DataMove.cpp)
-void ExecMCW(); void TraceMCW();
-void ExecLCA(); void TraceLCA();
-void ExecMZ();  void TraceMZ();
-void ExecMN();  void TraceMN();
-void ExecMCS(); void TraceMCS();
-void ExecSW();  void TraceSW();
-void ExecCW();  void TraceCW();
-void ExecCS();  void TraceCS();
-void ExecMA();  void TraceMA();
-void ExecNOP(); void TraceNOP();
+void ExecMCW();
+void TraceMCW();
+void ExecLCA();
+void TraceLCA();
+void ExecMZ();
+void TraceMZ();
+void ExecMN();
+void TraceMN();
+void ExecMCS();
+void TraceMCS();
+void ExecSW();
+void TraceSW();
+void ExecCW();
+void TraceCW();
+void ExecCS();
+void TraceCS();
+void ExecMA();
+void TraceMA();
+void ExecNOP();
+void TraceNOP();
 
 // Arithmetic and compare (Arithmetic.cpp)
-void ExecA();  void TraceA();
-void ExecS();  void TraceS();
-void ExecZA(); void TraceZA();
-void ExecZS(); void TraceZS();
-void ExecC();  void TraceC();
+void ExecA();
+void TraceA();
+void ExecS();
+void TraceS();
+void ExecZA();
+void TraceZA();
+void ExecZS();
+void TraceZS();
+void ExecC();
+void TraceC();
 
 // Branch, halt and register stores (Branch.cpp)
-void ExecB();   void TraceB();
-void ExecBAlways(); void ExecBOnCharacter(); void ExecBOnIndicator(); // B by its length
-void ExecBUnequal(); void ExecBEqual(); void ExecBLow(); void ExecBHigh(); // and by its d-character
-void ExecBWZ(); void TraceBWZ();
-void ExecH();   void TraceH();
-void ExecSAR(); void TraceSAR();
-void ExecSBR(); void TraceSBR();
+void ExecB();
+void TraceB();
+void ExecBAlways();
+void ExecBOnCharacter();
+void ExecBOnIndicator(); // B by its length
+void ExecBUnequal();
+void ExecBEqual();
+void ExecBLow();
+void ExecBHigh(); // and by its d-character
+void ExecBWZ();
+void TraceBWZ();
+void ExecH();
+void TraceH();
+void ExecSAR();
+void TraceSAR();
+void ExecSBR();
+void TraceSBR();
 
 // Move characters and edit (Edit.cpp)
-void ExecMCE(); void TraceMCE();
+void ExecMCE();
+void TraceMCE();
 
 // Card and printer (CardPrint.cpp)
-void ExecR();   void TraceR();
-void ExecW();   void TraceW();
-void ExecWR();  void TraceWR();
-void ExecP();   void TraceP();
-void ExecRP();  void TraceRP();
-void ExecWP();  void TraceWP();
-void ExecWRP(); void TraceWRP();
-void ExecSRF(); void TraceSRF();
-void ExecSPF(); void TraceSPF();
-void ExecSS();  void TraceSS();
-void ExecCC();  void TraceCC();
+void ExecR();
+void TraceR();
+void ExecW();
+void TraceW();
+void ExecWR();
+void TraceWR();
+void ExecP();
+void TraceP();
+void ExecRP();
+void TraceRP();
+void ExecWP();
+void TraceWP();
+void ExecWRP();
+void TraceWRP();
+void ExecSRF();
+void TraceSRF();
+void ExecSPF();
+void TraceSPF();
+void ExecSS();
+void TraceSS();
+void ExecCC();
+void TraceCC();
 
 // Unit-address instructions: tape and disk (TapeIO.cpp)
-void ExecUnitAddress(); void TraceUnitAddress();
+void ExecUnitAddress();
+void TraceUnitAddress();
 
 // The hot forms, for the run loop while FieldsPlain() holds and Instructions tracing is off
 // (Arithmetic.cpp, Edit.cpp, DataMove.cpp)
-void ExecAPlain(); void ExecSPlain(); void ExecCPlain(); void ExecMCEPlain();
-void ExecMCWPlain(); void ExecLCAPlain(); void ExecMCSPlain();
+void ExecAPlain();
+void ExecSPlain();
+void ExecCPlain();
+void ExecMCEPlain();
+void ExecMCWPlain();
+void ExecLCAPlain();
+void ExecMCSPlain();
 
 // Invalid op codes (OpCodes.cpp)
-void ExecInvalidOpcode(); void TraceInvalidOpcode();
+void ExecInvalidOpcode();
+void TraceInvalidOpcode();

@@ -4,6 +4,7 @@
 
 TSetting<uint8_t> State{InitialEmpty};
 TSetting<bool> ResumeFlag{false};
+TRelaxed<bool> InstructionPending{false};
 
 TRelaxed<uint16_t> InstrAddr;
 TRelaxed<uint8_t> InstrLength;
@@ -95,6 +96,7 @@ void ResetProcessorState() {
   IOAddress = false;
   IOUnitType = 0;
   IOUnitNumber = 0;
+  InstructionPending = false;
   SetStop(InitialEmpty, "");
 }
 

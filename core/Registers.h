@@ -30,6 +30,10 @@ std::string StateText(unsigned state);
 extern TSetting<uint8_t> State;
 // Set by the console's Resume: execute the pending instruction before fetching the next.
 extern TSetting<bool> ResumeFlag;
+// An instruction has been fetched and not executed: Step and Resume execute it. After a stop that
+// leaves none (an operator halt, a halt instruction, a failure, a reset) they fetch afresh.
+// Written by the processor thread, or by another while the processor is idle.
+extern TRelaxed<bool> InstructionPending;
 
 extern TRelaxed<uint16_t> InstrAddr; // op code address of the instruction last fetched
 extern TRelaxed<uint8_t> InstrLength;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 
 namespace {
@@ -414,4 +415,62 @@ TEST_F(ProcessorTest, TracedCompareOfTwoFailingFieldsNamesTheAField) {
   uint16_t address = 0;
   EXPECT_EQ(FailureOf([] { Step(1000); }, &address), "Read from Uninitialized Core at: ");
   EXPECT_EQ(address, 500);
+}
+
+// 100,000 operations of the console from another thread, in random order, mostly without waiting:
+// Start in Run or Step mode, Stop, Resume where an instruction is pending, a reset of the
+// registers while idle. No wake-up is lost (every burst started ends with one suspend notice), no
+// burst starts twice, nothing deadlocks, and the only stops are the ones asked for.
+TEST_F(ProcessorTest, HundredThousandConsoleOperationsFromAnotherThread) {
+  TConsole console;
+  // 1000: A ONE,COUNT  1007: B 1000  1011: B 1000. A Start in Run mode skips the instruction a
+  // step left pending: the branch after the one skipped still closes the loop.
+  Put(503, "^1");
+  Put(520, "^00000000");
+  Put(1000, "^A" + Addr(503) + Addr(527) + "^B" + Addr(1000) + "^B" + Addr(1000) + "^.");
+  IAR = 1000;
+  CreateCPUThread();
+  std::mt19937 random(1401);
+  int bursts = 0;
+  std::string unexpected;
+  std::thread operatorThread([&] {
+    for (int i = 0; i < 100000; ++i) {
+      const uint8_t state = State;
+      if (state == MachineCheck) {
+        unexpected = StopMessage.Get();
+        return;
+      }
+      switch (random() % 5) {
+      case 0:
+      case 1:
+        if (StartBurst(random() % 4 == 0 ? SingleStep : Running)) ++bursts;
+        break;
+      case 2:
+        StopIfRunning();
+        // Now and then the operator waits for the stop to show, as a person would.
+        if (random() % 2 == 0 && !WaitForProcessor(std::chrono::seconds(20))) {
+          unexpected = "the processor did not stop";
+          return;
+        }
+        break;
+      case 3:
+        if (StartBurst(Running, state == StopCondition || state == SingleStep)) ++bursts;
+        break;
+      case 4:
+        WhileProcessorIdle([] {
+          ResetProcessorState();
+          IAR = 1000;
+        });
+        break;
+      }
+    }
+  });
+  operatorThread.join();
+  StopIfRunning();
+  ASSERT_TRUE(WaitForProcessor(std::chrono::seconds(20)));
+  EXPECT_EQ(unexpected, "");
+  EXPECT_NE(State.Get(), MachineCheck) << StopMessage.Get();
+  EXPECT_TRUE(WaitUntil([&] { return console.Suspended == bursts; }))
+      << console.Suspended << " notices for " << bursts << " bursts";
+  EXPECT_GT(bursts, 5000) << "too few bursts to tell";
 }
