@@ -149,6 +149,22 @@ high:
   BAR = static_cast<uint16_t>(B - 1);
 }
 
+// Recomplement for FastComplementAdd, whose pass has just stored the count positions ending at
+// units: their addresses are valid.
+[[gnu::noinline]] void FastRecomplement(unsigned units, unsigned count) {
+  const unsigned high = units - count;
+  uint16_t c = CoreCellRelaxed(units);
+  unsigned d = 10 - CellDigit[c];
+  unsigned borrow = d < 10;
+  CoreStoreCell(units, c, (c & CellWM) | InvertedSignZone(c & CellCode) | SumCode[d]);
+  for (unsigned ad = units - 1; ad != high; --ad) {
+    c = CoreCellRelaxed(ad);
+    d = 10 - CellDigit[c] - borrow;
+    borrow = d < 10;
+    CoreStoreCell(ad, c, (c & (CellWM | ZoneMask)) | SumCode[d]);
+  }
+}
+
 // The complement add of FastAddSubtract, from the units positions a and b just read.
 [[gnu::noinline]] void FastComplementAdd(uint16_t a, uint16_t b) {
   const TPlainField f;
@@ -193,7 +209,7 @@ high:
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);
   // See AddSubtract: an A of zero leaves the base at 10 and B as it is.
-  if (carry == 0 && base == 9) Recomplement<false>(TCoreAccess<false>(), B + count, count);
+  if (carry == 0 && base == 9) FastRecomplement(B + count, count);
 }
 
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and

@@ -229,11 +229,8 @@ inline bool ApplyKept(unsigned start, const TDecoded& d) {
   return ApplyForms[d.Form](start, d);
 }
 
-// Keeps d as the decode of the instruction at ad, read from span positions; null where it fits no
-// form.
-const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
-  const uint16_t form = FormOf(d);
-  if (form == NoForm) return nullptr;
+// Keeps d, of the given form, as the decode of the instruction at ad, read from span positions.
+const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d, uint16_t form) {
   TDecoded& e = DecodeCache[ad];
   e.A = d.A;
   e.B = d.B;
@@ -253,6 +250,13 @@ const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
                        std::memory_order_relaxed);
   DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
   return &e;
+}
+
+// As above, for a decode whose form is not known: null where it fits none.
+const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
+  const uint16_t form = FormOf(d);
+  if (form == NoForm) return nullptr;
+  return RememberDecode(ad, span, d, form);
 }
 } // namespace
 
@@ -308,26 +312,33 @@ void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {
 }
 
 namespace {
-// The fetch of an instruction not kept, while no read is watched: the instruction is decoded from
-// its cells at once, kept, and the registers set from the decode, as the fetch character by
-// character would. False, with nothing done, for anything out of the common run, which that
-// fetch then decides: a failure, a unit address, an index register, an instruction too long to
-// keep or too near the end of storage.
-bool QuickFetch(unsigned start) {
-  if (start - 1u >= static_cast<unsigned>(CoreSize) - MaxDecodeSpan) return false;
+// The place of each length in FormLengths; the lengths a fetch makes only.
+constexpr std::array<uint8_t, 9> LengthPlace = {0, 0, 1, 0, 2, 3, 0, 4, 5};
+static_assert([] {
+  for (unsigned i = 0; i < FormCount; ++i)
+    if (LengthPlace[FormLengths[i]] != i) return false;
+  return true;
+}());
+
+// The decode of an instruction not kept, while no read is watched: the instruction is decoded
+// from its cells at once and kept. Null, with nothing done, for anything out of the common run,
+// which the fetch character by character then decides: a failure, a unit address, an index
+// register, an instruction too long to keep or too near the end of storage.
+const TDecoded* QuickDecode(unsigned start) {
+  if (start - 1u >= static_cast<unsigned>(CoreSize) - MaxDecodeSpan) return nullptr;
   const uint16_t first = CoreCellRelaxed(start);
-  if ((first & CellWM) == 0) return false;
+  if ((first & CellWM) == 0) return nullptr;
   const uint8_t op = first & CellCode;
   // The characters after the op code, up to the position that ends the instruction: the next
   // word mark, or for B the blank after a 3-character address, or for CS and SW the 7th.
   uint8_t c[MaxDecodeSpan];
   unsigned end = 1;
   for (;; ++end) {
-    if (end == MaxDecodeSpan) return false;
+    if (end == MaxDecodeSpan) return nullptr;
     const uint16_t cell = CoreCellRelaxed(start + end);
     c[end] = cell & CellCode;
     if ((cell & CellWM) != 0) {
-      if (end == 3 || end == 6) return false; // an unexpected word mark
+      if (end == 3 || end == 6) return nullptr; // an unexpected word mark
       break;
     }
     if ((end == 4 && op == 50 && c[end] == 0) || (end == 7 && (op == 17 || op == 27))) break;
@@ -346,15 +357,22 @@ bool QuickFetch(unsigned start) {
   };
   if (end >= 4) {
     const int a = address(c[1], c[2], c[3]);
-    if (a < 0) return false;
+    if (a < 0) return nullptr;
     d.A = static_cast<uint16_t>(a);
   }
   if (end >= 7) {
     const int b = address(c[4], c[5], c[6]);
-    if (b < 0) return false;
+    if (b < 0) return nullptr;
     d.B = static_cast<uint16_t>(b);
   }
-  const TDecoded* kept = RememberDecode(start, end + 1, d);
+  const auto form = static_cast<uint16_t>((op * FormCount + LengthPlace[d.Length]) * 2);
+  return RememberDecode(start, end + 1, d, form);
+}
+
+// The fetch of an instruction not kept, through QuickDecode: false, with nothing done, where that
+// decodes nothing.
+bool QuickFetch(unsigned start) {
+  const TDecoded* kept = QuickDecode(start);
   return kept != nullptr && ApplyKept(start, *kept);
 }
 } // namespace
@@ -540,7 +558,9 @@ unsigned RunKept(const TLoopSettings& s, uint32_t generation, unsigned count) {
   for (;;) {
     const unsigned start = IAR;
     if (start >= s.Size) break;
-    if (!DecodeKept(start)) break;
+    // An instruction stored into since it was kept (a subroutine's exit branch whose address SBR
+    // has just set, say) is decoded again at once.
+    if (!DecodeKept(start) && QuickDecode(start) == nullptr) break;
     const TDecoded& d = DecodeCache[start];
     if (start == s.AddressStop || d.Op == s.OpcodeStop) break;
     if (!d.Run(start, d)) break;

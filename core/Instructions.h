@@ -54,6 +54,7 @@ void ExecUnitAddress(); void TraceUnitAddress();
 // (Arithmetic.cpp, Edit.cpp, DataMove.cpp)
 void ExecAPlain(); void ExecSPlain(); void ExecCPlain(); void ExecMCEPlain();
 void ExecMCWPlain(); void ExecLCAPlain(); void ExecMCSPlain();
+void ExecSARPlain(); void ExecSBRPlain(); // Branch.cpp
 
 // Invalid op codes (OpCodes.cpp)
 void ExecInvalidOpcode(); void TraceInvalidOpcode();

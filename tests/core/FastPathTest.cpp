@@ -22,12 +22,14 @@ struct TOutcome {
 
 class FastPathTest : public MachineTest {
 protected:
-  TOutcome RunFrom(const std::vector<uint16_t>& cells, bool watched) {
+  // aar and bar: the registers as the previous instruction left them.
+  TOutcome RunFrom(const std::vector<uint16_t>& cells, bool watched, unsigned aar = 0,
+                   unsigned bar = 0) {
     for (unsigned ad = 0; ad < Top; ++ad)
       Core[ad].store(cells[ad]);
     InvalidateAllDecodes();
-    AAR = 0;
-    BAR = 0;
+    AAR = static_cast<uint16_t>(aar);
+    BAR = static_cast<uint16_t>(bar);
     EqualInd = true;
     LowInd = false;
     OverflowInd = false;
@@ -54,9 +56,9 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
   std::mt19937 rng(1401);
   auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
   // Op code and length: 7 takes A and B, 4 the A-address alone.
-  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4},
-                                           {'C', 7}, {'M', 7}, {'L', 7}, {'?', 7},
-                                           {'!', 7}, {'!', 4}, {'E', 7}, {'Z', 7}};
+  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4}, {'C', 7},
+                                           {'M', 7}, {'L', 7}, {'?', 7}, {'!', 7}, {'!', 4},
+                                           {'E', 7}, {'Z', 7}, {'H', 7}, {'H', 4}, {'Q', 4}};
   // Mostly digits, so that arithmetic sees numbers; any code now and then.
   auto code = [&]() -> uint8_t {
     unsigned r = below(10);
@@ -101,8 +103,16 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
     Put(Program, instruction + "^.");
     for (unsigned ad = Program; ad < Top; ++ad)
       cells[ad] = Core[ad].load();
-    const TOutcome hot = RunFrom(cells, false);
-    const TOutcome checked = RunFrom(cells, true);
+    // SAR stores the A register the previous instruction left, SBR of 4 characters the B register:
+    // any address, and now and then one beyond storage or with no address form.
+    unsigned aar = 0, bar = 0;
+    if (op == 'H' || op == 'Q') {
+      const unsigned limits[] = {16000, 32000, 65536};
+      aar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
+      bar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
+    }
+    const TOutcome hot = RunFrom(cells, false, aar, bar);
+    const TOutcome checked = RunFrom(cells, true, aar, bar);
     ASSERT_EQ(hot, checked) << "trial " << trial << ": " << instruction << " failure "
                             << hot.Failure << " / " << checked.Failure;
   }
