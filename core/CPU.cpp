@@ -151,7 +151,8 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 // Sets the registers as a fetch of the instruction d was decoded from would, for its op code, its
 // length and whether it names an index register. False, with nothing set, where an index register
 // does not hold a valid address.
-template <unsigned Op, unsigned Length, bool WithIndex>
+// SetsIO false: the caller has cleared IOAddress already (RunKept).
+template <unsigned Op, unsigned Length, bool WithIndex, bool SetsIO = true>
 [[gnu::always_inline]] inline bool ApplyForm(unsigned start, const TDecoded& d) {
   constexpr uint8_t flags = FormFlags(Op, Length);
   unsigned a = d.A, b = d.B;
@@ -159,7 +160,7 @@ template <unsigned Op, unsigned Length, bool WithIndex>
     if (!AddIndexRegisters(d, a, b)) return false;
   }
   InstrAddr = static_cast<uint16_t>(start);
-  IOAddress = false;
+  if constexpr (SetsIO) IOAddress = false;
   OpCode = static_cast<uint8_t>(Op);
   if constexpr ((flags & BFromA) != 0) BAR = AAR.Get();
   if constexpr ((flags & SetsA) != 0) AAR = static_cast<uint16_t>(a);
@@ -173,9 +174,10 @@ template <unsigned Op, unsigned Length, bool WithIndex>
   return true;
 }
 
+// The routines RunKept calls.
 template <unsigned Op, unsigned Length, bool WithIndex>
 bool RunForm(unsigned start, const TDecoded& d) {
-  if (!ApplyForm<Op, Length, WithIndex>(start, d)) return false;
+  if (!ApplyForm<Op, Length, WithIndex, false>(start, d)) return false;
   PlainFormRoutine(Op, Length)();
   return true;
 }
@@ -197,8 +199,11 @@ template <size_t... I> constexpr auto MakeApplyForms(std::index_sequence<I...>) 
 }
 constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount * 2>());
 
-// The form a decode fits, or NoForm (none that a fetch makes): such a decode is not kept.
+// The form a decode fits, or NoForm (none that a fetch makes): such a decode is not kept. Nor is
+// one of op code 0, which is no instruction: then no kept decode matches the Opcode Stop while it
+// is off (0), and the run loop need not look.
 uint16_t FormOf(const TDecoded& d) {
+  if (d.Op == 0) return NoForm;
   const bool indexed = (d.Flags & Indexed) != 0;
   for (unsigned i = 0; i < FormCount; ++i)
     if (FormLengths[i] == d.Length && FormFlags(d.Op, d.Length) == (d.Flags & ~Indexed))
@@ -208,7 +213,7 @@ uint16_t FormOf(const TDecoded& d) {
 
 // B of 5 characters on a compare indicator: the branch routine for its d-character.
 template <void (*Routine)()> bool RunBranchOnCompare(unsigned start, const TDecoded& d) {
-  ApplyForm<50, 5, false>(start, d);
+  ApplyForm<50, 5, false, false>(start, d);
   Routine();
   return true;
 }
@@ -327,8 +332,8 @@ static_assert([] {
 const TDecoded* QuickDecode(unsigned start) {
   if (start - 1u >= static_cast<unsigned>(CoreSize) - MaxDecodeSpan) return nullptr;
   const uint16_t first = CoreCellRelaxed(start);
-  if ((first & CellWM) == 0) return nullptr;
   const uint8_t op = first & CellCode;
+  if ((first & CellWM) == 0 || op == 0) return nullptr; // op code 0 is not kept (FormOf)
   // The characters after the op code, up to the position that ends the instruction: the next
   // word mark, or for B the blank after a 3-character address, or for CS and SW the 7th.
   uint8_t c[MaxDecodeSpan];
@@ -552,17 +557,24 @@ struct TLoopSettings {
 
 // Runs the hot forms of kept decodes until an instruction has none, a console stop is due or a
 // setting has changed; the caller then takes that instruction the long way. Returns the count
-// of instructions for the refresh interval.
-template <bool Turbo>
+// of instructions for the refresh interval. Without Stops, both console stops are off (0): no
+// instruction is kept at address 0 or with op code 0.
+template <bool Turbo, bool Stops>
 unsigned RunKept(const TLoopSettings& s, uint32_t generation, unsigned count) {
+  // In locals, so that they stay in host registers across the calls.
+  const unsigned size = s.Size, addressStop = s.AddressStop, opcodeStop = s.OpcodeStop;
+  // Only a fetch of a unit address sets it, and such a decode is never kept.
+  IOAddress = false;
   for (;;) {
     const unsigned start = IAR;
-    if (start >= s.Size) break;
+    if (start >= size) break;
     // An instruction stored into since it was kept (a subroutine's exit branch whose address SBR
     // has just set, say) is decoded again at once.
     if (!DecodeKept(start) && QuickDecode(start) == nullptr) break;
     const TDecoded& d = DecodeCache[start];
-    if (start == s.AddressStop || d.Op == s.OpcodeStop) break;
+    if constexpr (Stops) {
+      if (start == addressStop || d.Op == opcodeStop) break;
+    }
     if (!d.Run(start, d)) break;
     if constexpr (!Turbo) {
       if (++count % RefreshInterval == 0) PostRefresh();
@@ -600,8 +612,11 @@ void RunLoop() {
     }
     // The common case: kept decodes, tracing off, nothing watched.
     if (plain) {
-      count = turbo ? RunKept<true>(settings, generation, count)
-                    : RunKept<false>(settings, generation, count);
+      const bool stops = settings.AddressStop != 0 || settings.OpcodeStop != 0;
+      count = turbo   ? stops ? RunKept<true, true>(settings, generation, count)
+                              : RunKept<true, false>(settings, generation, count)
+                : stops ? RunKept<false, true>(settings, generation, count)
+                      : RunKept<false, false>(settings, generation, count);
       if (SettingsGeneration.load(std::memory_order_acquire) != generation) continue;
     }
     const unsigned start = IAR;

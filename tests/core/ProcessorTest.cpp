@@ -180,6 +180,27 @@ TEST_F(ProcessorTest, AnExitBranchStoredIntoOnEveryCallRunsAndStops) {
   EXPECT_EQ(Text(500, 502), "^000"); // the branch is pending: no return yet
 }
 
+// The op-code stop's value 0 is the blank op code, which stops the machine whether or not the
+// instructions before it have their decodes kept.
+TEST_F(ProcessorTest, ABlankOpCodeMeetsTheOpcodeStopOfZero) {
+  // 1000: A ONE,COUNT  1007: C LIMIT,COUNT  1014: B 1000 unequal  1019: a blank op code
+  Put(500, "^000");
+  Put(503, "^1");
+  Put(506, "^003");
+  Put(1000,
+      "^A" + Addr(503) + Addr(502) + "^C" + Addr(508) + Addr(502) + "^B" + Addr(1000) + "/^ ^.");
+  for (int run = 0; run < 2; ++run) { // the second with the decodes kept
+    Put(500, "^000");
+    IAR = 1000;
+    RunBurst();
+    TraceInstructions = false;
+    EXPECT_EQ(State.Get(), StopCondition) << run;
+    EXPECT_EQ(StopMessage.Get(), "Opcode Stop at") << run;
+    EXPECT_EQ(InstrAddr.Get(), 1019) << run;
+    EXPECT_EQ(Text(500, 502), "^003") << run;
+  }
+}
+
 TEST_F(ProcessorTest, CoreWriteStopFinishesTheMoveAndFetchesTheNextInstruction) {
   Put(500, "^ABCDE");
   Put(600, "^VWXYZ");
