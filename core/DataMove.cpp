@@ -7,6 +7,10 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <string>
 
 namespace {
@@ -140,6 +144,30 @@ void ExecLCA() {
 void ExecLCAPlain() {
   const TPlainField f;
   unsigned A = f.A, B = f.B;
+#if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
+  // Eight positions at a time while the A field's next eight hold no word mark, both fields have
+  // eight positions to their left and no store reaches a position the same eight read (B is right
+  // of A or at least eight to its left): the result is that of the moves one by one.
+  if (A < f.Size && B < f.Size && (B >= A || A - B >= 8)) {
+    const __m128i kept = _mm_set1_epi16(CellWM | CellCode);
+    const __m128i stored = _mm_set1_epi16(CellChanged | CellWritten);
+    const __m128i cached = _mm_set1_epi16(CellCached);
+    while (A >= 8 && B >= 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Core[A - 7]));
+      if (_mm_movemask_epi8(_mm_slli_epi16(a, 8)) != 0) break; // a word mark among them
+      auto* to = reinterpret_cast<__m128i*>(&Core[B - 7]);
+      const __m128i b = _mm_loadu_si128(to);
+      _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(a, kept), stored));
+      // Bit 2k+1: lane k (B - 7 + k) held a position a kept decode was read from.
+      unsigned hit = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, cached), cached)));
+      for (hit &= 0xAAAA; hit != 0; hit &= hit - 1)
+        InvalidateDecodes(B - 7 + static_cast<unsigned>(__builtin_ctz(hit)) / 2);
+      A -= 8;
+      B -= 8;
+    }
+  }
+#endif
   uint16_t a;
   do {
     a = f.Read(A, A, B);

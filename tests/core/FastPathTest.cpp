@@ -117,3 +117,35 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
                             << hot.Failure << " / " << checked.Failure;
   }
 }
+
+// The hot forms store without the checked stores' path: a store into a position a kept decode was
+// read from must still forget that decode, and only the decodes read from the positions stored.
+TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
+  struct TCase {
+    const char* Name;
+    char Op;
+    unsigned BUnits, Length; // the B field; the A field is as long, at 899
+    bool Forgotten;
+  };
+  // The kept instruction: MCW at 1500, read from 1500-1507 (the next op code ends it).
+  const TCase cases[] = {
+      {"LCA over the op code, eight at a time", 'L', 1503, 20, true},
+      {"LCA whose eight at a time end at the op code", 'L', 1500, 20, true},
+      {"LCA over the ending op code alone", 'L', 1515, 9, true},
+      {"LCA ending just left of it", 'L', 1499, 20, false},
+      {"LCA starting just right of it", 'L', 1527, 20, false},
+      {"LCA of three positions into the B-address", 'L', 1506, 3, true},
+      {"MCW into the A-address", 'M', 1503, 2, true},
+      {"MCS over it", 'Z', 1510, 16, true},
+  };
+  for (const TCase& c : cases) {
+    CoreClear();
+    Put(1500, "^M" + Addr(600) + Addr(700) + "^.");
+    Field(899, std::string(c.Length, '7'));
+    IAR = 1500;
+    Fetch();
+    ASSERT_TRUE(ApplyKeptDecode(1500)) << c.Name;
+    Run(Program, std::string("^") + c.Op + Addr(899) + Addr(c.BUnits));
+    EXPECT_EQ(ApplyKeptDecode(1500), !c.Forgotten) << c.Name;
+  }
+}
