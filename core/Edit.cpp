@@ -86,31 +86,31 @@ void FastMCE() {
   unsigned mark = 0; // where the temporary word mark went
   // Each data character is read as soon as the last was placed (the first loses its zone), then
   // the edit word is scanned to the next blank or zero, which takes it, or to its word mark.
-  for (bool first = true; !wb; first = false) {
-    if (A == 0) [[unlikely]]
-      TPlainField::Fail(A, B, A);
-    const unsigned a = CoreCellRelaxed(A) & (first ? 0x0F : CellCode);
-    --A;
-    for (;;) {
-      if (B == 0) [[unlikely]]
-        TPlainField::Fail(A, B, B);
-      const uint16_t b = CoreCellRelaxed(B);
-      const uint8_t code = b & CellCode;
-      wb = (b & CellWM) != 0;
-      --B;
-      if (code == CodeBlank || code == CodeZero) {
-        unsigned wm = b & CellWM;
-        if (code == CodeZero && !suppress) {
-          suppress = true;
-          wm = CellWM;
-          mark = B + 1;
-        }
-        f.Store(B + 1, b, wm | a);
-        break;
+  unsigned a = CoreCellRelaxed(A) & 0x0F;
+  --A;
+  for (;;) {
+    if (B == 0) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    const uint16_t b = CoreCellRelaxed(B);
+    const unsigned code = b & CellCode;
+    --B;
+    if (code == CodeBlank || code == CodeZero) {
+      unsigned wm = b & CellWM;
+      if (code == CodeZero && !suppress) {
+        suppress = true;
+        wm = CellWM;
+        mark = B + 1;
       }
-      if (code == CodeAmpersand) f.Store(B + 1, b, (b & CellWM) | CodeBlank);
-      if (wb) break;
+      f.Store(B + 1, b, wm | a);
+      if (b & CellWM) break;
+      if (A == 0) [[unlikely]]
+        TPlainField::Fail(A, B, A);
+      a = CoreCellRelaxed(A) & CellCode;
+      --A;
+      continue;
     }
+    if (code == CodeAmpersand) f.Store(B + 1, b, (b & CellWM) | CodeBlank);
+    if (b & CellWM) break;
   }
 
   // Back up the edit word from its high-order position: every position was read above. Past the
