@@ -184,27 +184,37 @@ high:
   f.Store(B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
   --A;
   --B;
-  // The fields run down from valid addresses, so the only invalid one they can reach is 0.
-  while (!(b & CellWM)) {
-    unsigned da = 0;
-    if (!aDone) {
+  // The fields run down from valid addresses, so the only invalid one they can reach is 0. Both
+  // fields first, then B alone.
+  if (!(b & CellWM)) {
+    while (!aDone) {
       if (A == 0) [[unlikely]]
         TPlainField::Fail(A, B, A);
       a = CoreCellRelaxed(A);
-      da = CellDigit[a];
-    }
-    if (B == 0) [[unlikely]]
-      TPlainField::Fail(A, B, B);
-    b = CoreCellRelaxed(B);
-    s = CellDigit[b] + complement(da) + carry;
-    carry = s >= 10;
-    f.Store(B, b, (b & CellWM) | SumCode[s]);
-    if (!aDone) {
+      if (B == 0) [[unlikely]]
+        TPlainField::Fail(A, B, B);
+      b = CoreCellRelaxed(B);
+      s = CellDigit[b] + complement(CellDigit[a]) + carry;
+      carry = s >= 10;
+      f.Store(B, b, (b & CellWM) | SumCode[s]);
       aDone = (a & CellWM) != 0;
       --A;
+      --B;
+      ++count;
+      if (b & CellWM) break;
     }
-    --B;
-    ++count;
+    // Past A's word mark its complement's digits are 9, or 0 while all of A's were 0.
+    const unsigned fill = base == 9 ? 9 : 0;
+    while (!(b & CellWM)) {
+      if (B == 0) [[unlikely]]
+        TPlainField::Fail(A, B, B);
+      b = CoreCellRelaxed(B);
+      s = CellDigit[b] + fill + carry;
+      carry = s >= 10;
+      f.Store(B, b, (b & CellWM) | SumCode[s]);
+      --B;
+      ++count;
+    }
   }
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);
