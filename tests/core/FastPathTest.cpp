@@ -79,6 +79,12 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
     const unsigned a = address();
     // Sometimes overlapping fields: B a few positions left or right of A.
     const unsigned b = below(4) == 0 && a > 8 ? a + below(9) - 4 : address();
+    // Now and then an A field near the start of storage without a word mark: it runs off the start
+    // while the B field goes on.
+    if (a <= 12 && below(2) == 0) {
+      for (unsigned ad = 1; ad <= a; ++ad)
+        cells[ad] = static_cast<uint16_t>(cells[ad] & ~CellWM);
+    }
     // Often the B field a copy of the A field, perhaps with one position changed: equal compares.
     if (below(2) == 0 && a > 30 && b > 30) {
       for (unsigned k = 0; k < 30; ++k)
