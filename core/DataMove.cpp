@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <array>
 #include <string>
 
 namespace {
@@ -238,30 +239,51 @@ void ExecMCS() {
   const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
 }
+namespace {
+// What a character does to MCS's zero suppression, left to right: 1-9 end it, zero and comma are
+// blanked while it is on, blank and minus leave it as it is, anything else starts it again.
+enum : uint8_t { SuppressEnds, SuppressBlanks, SuppressLeaves, SuppressStarts };
+constexpr std::array<uint8_t, 64> SuppressEffect = [] {
+  std::array<uint8_t, 64> t{};
+  for (unsigned c = 0; c < 64; ++c)
+    t[c] = c >= 1 && c <= 9                  ? SuppressEnds
+           : c == CodeZero || c == CodeComma ? SuppressBlanks
+           : c == 0 || c == CodeMinus        ? SuppressLeaves
+                                             : SuppressStarts;
+  return t;
+}();
+} // namespace
+
 // MCS while nothing is watched or traced: MoveAndSuppress with the registers in host registers.
 void ExecMCSPlain() {
   const TPlainField f;
-  unsigned A = f.A, B = f.B, count = 0;
-  uint16_t a;
-  do {
+  unsigned A = f.A, B = f.B;
+  // The units position loses its sign zone; the B field its word marks.
+  uint16_t a = f.Read(A, A, B);
+  f.Store(B, f.Read(B, A, B), a & 0x0F);
+  --A;
+  --B;
+  unsigned count = 1;
+  while (!(a & CellWM)) {
     a = f.Read(A, A, B);
-    // The units position loses its sign zone; the B field its word marks.
-    f.Store(B, f.Read(B, A, B), a & (count == 0 ? 0x0F : CellCode));
+    f.Store(B, f.Read(B, A, B), a & CellCode);
     --A;
     --B;
     ++count;
-  } while (!(a & CellWM));
+  }
   // Back up the positions just stored.
   bool suppress = true;
   for (unsigned i = 0; i < count; ++i) {
     ++B;
     const uint16_t cell = CoreCellRelaxed(B);
-    const uint8_t c = cell & CellCode;
-    if (suppress && (c == CodeZero || c == CodeComma)) f.Store(B, cell, 0);
-    if (c >= 1 && c <= 9)
-      suppress = false;
-    else if (c != 0 && c != CodeZero && c != CodeComma && c != CodeMinus)
-      suppress = true;
+    switch (SuppressEffect[cell & CellCode]) {
+    case SuppressEnds: suppress = false; break;
+    case SuppressBlanks:
+      if (suppress) f.Store(B, cell, 0);
+      break;
+    case SuppressStarts: suppress = true; break;
+    default: break;
+    }
   }
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);

@@ -104,6 +104,14 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
         cells[b - k] = static_cast<uint16_t>(AsciiToBcdOf(editChars[below(editChars.size())]) |
                                              (k == n - 1 ? CellWM : 0) | CellWritten);
     }
+    // For MCS, often an A field of zeros, commas, minus signs and other characters.
+    if (op == 'Z' && below(2) == 0 && a > 20) {
+      const std::string_view fieldChars = "00,-1 .*";
+      const unsigned n = 2 + below(16);
+      for (unsigned k = 0; k < n; ++k)
+        cells[a - k] = static_cast<uint16_t>(AsciiToBcdOf(fieldChars[below(fieldChars.size())]) |
+                                             (k == n - 1 ? CellWM : 0) | CellWritten);
+    }
     std::string instruction = std::string("^") + op + Addr(a);
     if (length == 7) instruction += Addr(b);
     Put(Program, instruction + "^.");
