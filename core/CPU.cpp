@@ -85,9 +85,10 @@ TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
 // address decoding, which are most of the cost of a simple instruction. An entry is valid while
 // none of the positions it was decoded from has been stored into: every position read by the
 // decode carries CellCached, and a store into such a position invalidates the entries that may
-// cover it (Storage.h). An address that names an index register is kept without it, with the
-// register's zone, and the register is added when the decode is used. Instructions with a unit
-// address and very long ones are not cached.
+// cover it (Storage.h). The address of an unconditional branch is the exception: it is read as
+// the decode is used (AddressAtUse). An address that names an index register is kept without it,
+// with the register's zone, and the register is added when the decode is used. Instructions with a
+// unit address and very long ones are not cached.
 struct TDecoded;
 // Sets the registers from a kept decode and executes the instruction's hot form; false, with
 // nothing done, where an index register does not hold a valid address.
@@ -152,12 +153,37 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 // length and whether it names an index register. False, with nothing set, where an index register
 // does not hold a valid address.
 // SetsIO false: the caller has cleared IOAddress already (RunKept).
+// The unconditional B of 4 characters without an index register reads its address (and so its
+// d-character) from its cells each time its decode is used: a subroutine's exit branch, whose
+// address SBR stores on every call, then keeps its decode. Those cells do not mark the decode
+// (RememberDecode), so a store into them forgets nothing.
+constexpr bool AddressAtUse(unsigned op, unsigned length, bool indexed) {
+  return op == 50 && length == 4 && !indexed;
+}
+
+// The address in the cells after the op code at start, for AddressAtUse; -1 where they hold no
+// plain address (an invalid character, an index register, a word mark), which the fetch decides.
+inline int AddressInCells(unsigned start) {
+  const uint16_t h = CoreCellRelaxed(start + 1), t = CoreCellRelaxed(start + 2),
+                 u = CoreCellRelaxed(start + 3);
+  if (((h | t | u) & CellWM) != 0 || (t & 0x30) != 0) return -1;
+  return AddressFieldValue(static_cast<uint8_t>(h), static_cast<uint8_t>(t),
+                           static_cast<uint8_t>(u));
+}
+
 template <unsigned Op, unsigned Length, bool WithIndex, bool SetsIO = true>
 [[gnu::always_inline]] inline bool ApplyForm(unsigned start, const TDecoded& d) {
   constexpr uint8_t flags = FormFlags(Op, Length);
   unsigned a = d.A, b = d.B;
+  uint8_t dchar = d.D;
   if constexpr (WithIndex) {
     if (!AddIndexRegisters(d, a, b)) return false;
+  }
+  if constexpr (AddressAtUse(Op, Length, WithIndex)) {
+    const int value = AddressInCells(start);
+    if (value < 0) return false;
+    a = static_cast<unsigned>(value);
+    dchar = CoreCellRelaxed(start + 1) & CellCode;
   }
   InstrAddr = static_cast<uint16_t>(start);
   if constexpr (SetsIO) IOAddress = false;
@@ -168,7 +194,7 @@ template <unsigned Op, unsigned Length, bool WithIndex, bool SetsIO = true>
     BAR = static_cast<uint16_t>(a);
   else if constexpr ((flags & SetsB) != 0)
     BAR = static_cast<uint16_t>(b);
-  if constexpr ((flags & SetsD) != 0) DChar = d.D;
+  if constexpr ((flags & SetsD) != 0) DChar = dchar;
   InstrLength = static_cast<uint8_t>(Length);
   IAR = static_cast<uint16_t>(start + d.Next);
   return true;
@@ -250,9 +276,12 @@ const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d, ui
   e.Run = RunOf(d, form);
   // A load and a store, as every store of the processor's: the only other writer while the
   // processor runs is the core display clearing Changed, and losing that costs one repaint.
-  for (unsigned i = 0; i < span; ++i)
+  const bool addressAtUse = AddressAtUse(d.Op, d.Length, (d.Flags & Indexed) != 0);
+  for (unsigned i = 0; i < span; ++i) {
+    if (addressAtUse && i >= 1 && i <= 3) continue;
     Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
                        std::memory_order_relaxed);
+  }
   DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
   return &e;
 }
