@@ -166,8 +166,8 @@ high:
 }
 
 // The difference x - y of two numbers of up to 16 digits held one digit a nibble, x >= y: the
-// binary difference, less 6 in every nibble that borrowed from the next (its value is then 16 too
-// high where 10 is wanted).
+// binary difference, less 6 in every nibble that borrowed from the next (a binary borrow adds 16
+// to it where a decimal one adds 10).
 constexpr uint64_t PackedDifference(uint64_t x, uint64_t y) {
   const uint64_t t = x - y;
   const uint64_t borrowed = (t ^ x ^ y) & 0x1111111111111110u; // bit 4k+4: nibble k borrowed
