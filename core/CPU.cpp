@@ -90,9 +90,14 @@ TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
 // with the register's zone, and the register is added when the decode is used. Instructions with a
 // unit address and very long ones are not cached.
 struct TDecoded;
-// Sets the registers from a kept decode and executes the instruction's hot form; false, with
-// nothing done, where an index register does not hold a valid address.
-using TRunDecoded = bool (*)(unsigned start, const TDecoded& d);
+// Sets the registers from a kept decode and executes the instruction's hot form; sets
+// KeptDecodeRefused, with nothing done, where an index register does not hold a valid address or
+// the decode no longer fits its cells. Void, so that it ends in a jump to the hot form.
+using TRunDecoded = void (*)(unsigned start, const TDecoded& d);
+// Sets the registers from a kept decode alone; false, with nothing done, as above.
+using TApplyDecoded = bool (*)(unsigned start, const TDecoded& d);
+// Processor thread only.
+bool KeptDecodeRefused = false;
 
 struct TDecoded {
   TRunDecoded Run = nullptr;
@@ -202,10 +207,12 @@ template <unsigned Op, unsigned Length, bool WithIndex, bool SetsIO = true>
 
 // The routines RunKept calls.
 template <unsigned Op, unsigned Length, bool WithIndex>
-bool RunForm(unsigned start, const TDecoded& d) {
-  if (!ApplyForm<Op, Length, WithIndex, false>(start, d)) return false;
-  PlainFormRoutine(Op, Length)();
-  return true;
+void RunForm(unsigned start, const TDecoded& d) {
+  if (!ApplyForm<Op, Length, WithIndex, false>(start, d)) {
+    KeptDecodeRefused = true;
+    return;
+  }
+  return PlainFormRoutine(Op, Length)();
 }
 
 // Forms by op code, length and index: (op * FormCount + length's place) * 2 + indexed.
@@ -220,7 +227,7 @@ template <size_t... I> constexpr auto MakeRunForms(std::index_sequence<I...>) {
 constexpr auto RunForms = MakeRunForms(std::make_index_sequence<64 * FormCount * 2>());
 
 template <size_t... I> constexpr auto MakeApplyForms(std::index_sequence<I...>) {
-  return std::array<TRunDecoded, sizeof...(I)>{
+  return std::array<TApplyDecoded, sizeof...(I)>{
       ApplyForm<I / 2 / FormCount, FormLengths[I / 2 % FormCount], I % 2 != 0>...};
 }
 constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount * 2>());
@@ -238,10 +245,9 @@ uint16_t FormOf(const TDecoded& d) {
 }
 
 // B of 5 characters on a compare indicator: the branch routine for its d-character.
-template <void (*Routine)()> bool RunBranchOnCompare(unsigned start, const TDecoded& d) {
+template <void (*Routine)()> void RunBranchOnCompare(unsigned start, const TDecoded& d) {
   ApplyForm<50, 5, false, false>(start, d);
-  Routine();
-  return true;
+  return Routine();
 }
 
 TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
@@ -604,7 +610,11 @@ unsigned RunKept(const TLoopSettings& s, uint32_t generation, unsigned count) {
     if constexpr (Stops) {
       if (start == addressStop || d.Op == opcodeStop) break;
     }
-    if (!d.Run(start, d)) break;
+    d.Run(start, d);
+    if (KeptDecodeRefused) [[unlikely]] {
+      KeptDecodeRefused = false;
+      break;
+    }
     if constexpr (!Turbo) {
       if (++count % RefreshInterval == 0) PostRefresh();
     }
