@@ -149,9 +149,90 @@ high:
   BAR = static_cast<uint16_t>(B - 1);
 }
 
+// Recomplement for FastComplementAdd, whose pass has just stored the count positions ending at
+// units: their addresses are valid.
+[[gnu::noinline]] void FastRecomplement(unsigned units, unsigned count) {
+  const unsigned high = units - count;
+  uint16_t c = CoreCellRelaxed(units);
+  unsigned d = 10 - CellDigit[c];
+  unsigned borrow = d < 10;
+  CoreStoreCell(units, c, (c & CellWM) | InvertedSignZone(c & CellCode) | SumCode[d]);
+  for (unsigned ad = units - 1; ad != high; --ad) {
+    c = CoreCellRelaxed(ad);
+    d = 10 - CellDigit[c] - borrow;
+    borrow = d < 10;
+    CoreStoreCell(ad, c, (c & (CellWM | ZoneMask)) | SumCode[d]);
+  }
+}
+
+// The difference x - y of two numbers of up to 16 digits held one digit a nibble, x >= y: the
+// binary difference, less 6 in every nibble that borrowed from the next (a binary borrow adds 16
+// to it where a decimal one adds 10).
+constexpr uint64_t PackedDifference(uint64_t x, uint64_t y) {
+  const uint64_t t = x - y;
+  const uint64_t borrowed = (t ^ x ^ y) & 0x1111111111111110u; // bit 4k+4: nibble k borrowed
+  return t - (borrowed >> 4) * 6;
+}
+static_assert(PackedDifference(0x1000, 0x1) == 0x999 && PackedDifference(0x52, 0x38) == 0x14);
+
+// FastComplementAdd for a B field of up to 16 positions that the A field does not overlap from
+// the right: both fields are read first, one digit a nibble, and the result stored once. The
+// complement pass leaves B - A when B >= A (or A is 0, whose complement adds nothing) and else
+// the complement of A - B, which the recomplement turns into A - B with the sign inverted. False,
+// with nothing stored, where the loop must decide: a longer field, an overlap, a failure.
+bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
+  constexpr unsigned MaxDigits = 16;
+  // A position the A field reads after B stored into it must be read as stored.
+  if (A > B && A - B <= MaxDigits) return false;
+  const unsigned units = B;
+  const uint16_t unitsCell = b;
+  // The digits go in at the top and move down a nibble with each one read, so that the units
+  // digit ends in the lowest nibble. Reading stops short of 0 and of a 17th position.
+  uint64_t va = 0, vb = 0;
+  unsigned n = 0;
+  const unsigned limitB = std::min(MaxDigits, B), limitBoth = std::min(limitB, A);
+  for (;;) {
+    va = va >> 4 | uint64_t(CellDigit[a]) << 60;
+    vb = vb >> 4 | uint64_t(CellDigit[b]) << 60;
+    ++n;
+    if ((a | b) & CellWM) break;
+    if (n == limitBoth) return false;
+    a = CoreCellRelaxed(A - n);
+    b = CoreCellRelaxed(B - n);
+  }
+  const unsigned readA = n;
+  // B alone.
+  while (!(b & CellWM)) {
+    if (n == limitB) return false;
+    b = CoreCellRelaxed(B - n);
+    va >>= 4;
+    vb = vb >> 4 | uint64_t(CellDigit[b]) << 60;
+    ++n;
+  }
+  va >>= 4 * (MaxDigits - n);
+  vb >>= 4 * (MaxDigits - n);
+  A -= readA;
+  B -= n;
+  const bool minusB = Minus(unitsCell & CellCode);
+  const bool inverted = vb < va;
+  uint64_t result = inverted ? PackedDifference(va, vb) : PackedDifference(vb, va);
+  CoreStoreCell(units, unitsCell,
+                (unitsCell & CellWM) | (minusB != inverted ? BZone : ABZone) |
+                    SumCode[result & 15]);
+  for (unsigned k = 1; k < n; ++k) {
+    result >>= 4;
+    const uint16_t c = CoreCellRelaxed(units - k);
+    CoreStoreCell(units - k, c, (c & CellWM) | SumCode[result & 15]);
+  }
+  AAR = static_cast<uint16_t>(A);
+  BAR = static_cast<uint16_t>(B);
+  return true;
+}
+
 // The complement add of FastAddSubtract, from the units positions a and b just read.
 [[gnu::noinline]] void FastComplementAdd(uint16_t a, uint16_t b) {
   const TPlainField f;
+  if (PackedComplementAdd(f.A, f.B, a, b)) return;
   unsigned A = f.A, B = f.B;
   const bool minusB = Minus(b & CellCode);
   bool aDone = (a & CellWM) != 0;
@@ -168,32 +249,42 @@ high:
   f.Store(B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
   --A;
   --B;
-  // The fields run down from valid addresses, so the only invalid one they can reach is 0.
-  while (!(b & CellWM)) {
-    unsigned da = 0;
-    if (!aDone) {
+  // The fields run down from valid addresses, so the only invalid one they can reach is 0. Both
+  // fields first, then B alone.
+  if (!(b & CellWM)) {
+    while (!aDone) {
       if (A == 0) [[unlikely]]
         TPlainField::Fail(A, B, A);
       a = CoreCellRelaxed(A);
-      da = CellDigit[a];
-    }
-    if (B == 0) [[unlikely]]
-      TPlainField::Fail(A, B, B);
-    b = CoreCellRelaxed(B);
-    s = CellDigit[b] + complement(da) + carry;
-    carry = s >= 10;
-    f.Store(B, b, (b & CellWM) | SumCode[s]);
-    if (!aDone) {
+      if (B == 0) [[unlikely]]
+        TPlainField::Fail(A, B, B);
+      b = CoreCellRelaxed(B);
+      s = CellDigit[b] + complement(CellDigit[a]) + carry;
+      carry = s >= 10;
+      f.Store(B, b, (b & CellWM) | SumCode[s]);
       aDone = (a & CellWM) != 0;
       --A;
+      --B;
+      ++count;
+      if (b & CellWM) break;
     }
-    --B;
-    ++count;
+    // Past A's word mark its complement's digits are 9, or 0 while all of A's were 0.
+    const unsigned fill = base == 9 ? 9 : 0;
+    while (!(b & CellWM)) {
+      if (B == 0) [[unlikely]]
+        TPlainField::Fail(A, B, B);
+      b = CoreCellRelaxed(B);
+      s = CellDigit[b] + fill + carry;
+      carry = s >= 10;
+      f.Store(B, b, (b & CellWM) | SumCode[s]);
+      --B;
+      ++count;
+    }
   }
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);
   // See AddSubtract: an A of zero leaves the base at 10 and B as it is.
-  if (carry == 0 && base == 9) Recomplement<false>(TCoreAccess<false>(), B + count, count);
+  if (carry == 0 && base == 9) FastRecomplement(B + count, count);
 }
 
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and

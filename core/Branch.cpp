@@ -101,6 +101,26 @@ void StoreRegister(unsigned value) {
   CorePutAddress(AAR, value);
   AAR = static_cast<uint16_t>(AAR - 3);
 }
+
+// StoreRegister while nothing is watched or traced: one check for the three positions. A field
+// that leaves storage, or a value that has no address form, takes the checked form, which fails
+// where it would.
+void StoreRegisterPlain(unsigned value) {
+  const unsigned ad = AAR;
+  if (ad - 3u >= CoreSize - 3u || value >= 32000) [[unlikely]]
+    return StoreRegister(value);
+  if (value >= 16000) value -= 16000;
+  const unsigned low = value % 1000;
+  auto digit = [](unsigned d) { return d == 0 ? 10u : d; };
+  const unsigned codes[3] = {digit(low / 100) + value % 4000 / 1000 * 16, digit(low / 10 % 10),
+                             digit(low % 10) + value / 4000 * 16};
+  for (unsigned k = 0; k < 3; ++k) {
+    const unsigned at = ad - 2 + k;
+    const uint16_t old = CoreCellRelaxed(at);
+    CoreStoreCell(at, old, (old & CellWM) | codes[k]);
+  }
+  AAR = static_cast<uint16_t>(ad - 3);
+}
 } // namespace
 
 void ExecBAlways() {
@@ -223,14 +243,22 @@ void TraceH() {
 // Fetch hands SAR the A register as the previous instruction left it, in BAR; from there the store
 // is SBR's.
 void ExecSAR() {
+  if (FieldsPlain()) return ExecSARPlain();
   StoreRegister(BAR);
+}
+void ExecSARPlain() {
+  StoreRegisterPlain(BAR);
 }
 void TraceSAR() {
   TraceText("SAR Store A-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));
 }
 
 void ExecSBR() {
+  if (FieldsPlain()) return ExecSBRPlain();
   StoreRegister(BAR);
+}
+void ExecSBRPlain() {
+  StoreRegisterPlain(BAR);
 }
 void TraceSBR() {
   TraceText("SBR Store B-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));

@@ -87,13 +87,19 @@ TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
 // address decoding, which are most of the cost of a simple instruction. An entry is valid while
 // none of the positions it was decoded from has been stored into: every position read by the
 // decode carries CellCached, and a store into such a position invalidates the entries that may
-// cover it (Storage.h). An address that names an index register is kept without it, with the
-// register's zone, and the register is added when the decode is used. Instructions with a unit
-// address and very long ones are not cached.
+// cover it (Storage.h). The address of an unconditional branch is the exception: it is read as
+// the decode is used (AddressAtUse). An address that names an index register is kept without it,
+// with the register's zone, and the register is added when the decode is used. Instructions with a
+// unit address and very long ones are not cached.
 struct TDecoded;
-// Sets the registers from a kept decode and executes the instruction's hot form; false, with
-// nothing done, where an index register does not hold a valid address.
-using TRunDecoded = bool (*)(unsigned start, const TDecoded& d);
+// Sets the registers from a kept decode and executes the instruction's hot form; sets
+// KeptDecodeRefused, with nothing done, where an index register does not hold a valid address or
+// the decode no longer fits its cells. Void, so that it ends in a jump to the hot form.
+using TRunDecoded = void (*)(unsigned start, const TDecoded& d);
+// Sets the registers from a kept decode alone; false, with nothing done, as above.
+using TApplyDecoded = bool (*)(unsigned start, const TDecoded& d);
+// Processor thread only.
+bool KeptDecodeRefused = false;
 
 struct TDecoded {
   TRunDecoded Run = nullptr;
@@ -153,15 +159,41 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 // Sets the registers as a fetch of the instruction d was decoded from would, for its op code, its
 // length and whether it names an index register. False, with nothing set, where an index register
 // does not hold a valid address.
-template <unsigned Op, unsigned Length, bool WithIndex>
+// SetsIO false: the caller has cleared IOAddress already (RunKept).
+// The unconditional B of 4 characters without an index register reads its address (and so its
+// d-character) from its cells each time its decode is used: a subroutine's exit branch, whose
+// address SBR stores on every call, then keeps its decode. Those cells do not mark the decode
+// (RememberDecode), so a store into them forgets nothing.
+constexpr bool AddressAtUse(unsigned op, unsigned length, bool indexed) {
+  return op == 50 && length == 4 && !indexed;
+}
+
+// The address in the cells after the op code at start, for AddressAtUse; -1 where they hold no
+// plain address (an invalid character, an index register, a word mark), which the fetch decides.
+inline int AddressInCells(unsigned start) {
+  const uint16_t h = CoreCellRelaxed(start + 1), t = CoreCellRelaxed(start + 2),
+                 u = CoreCellRelaxed(start + 3);
+  if (((h | t | u) & CellWM) != 0 || (t & 0x30) != 0) return -1;
+  return AddressFieldValue(static_cast<uint8_t>(h), static_cast<uint8_t>(t),
+                           static_cast<uint8_t>(u));
+}
+
+template <unsigned Op, unsigned Length, bool WithIndex, bool SetsIO = true>
 [[gnu::always_inline]] inline bool ApplyForm(unsigned start, const TDecoded& d) {
   constexpr uint8_t flags = FormFlags(Op, Length);
   unsigned a = d.A, b = d.B;
+  uint8_t dchar = d.D;
   if constexpr (WithIndex) {
     if (!AddIndexRegisters(d, a, b)) return false;
   }
+  if constexpr (AddressAtUse(Op, Length, WithIndex)) {
+    const int value = AddressInCells(start);
+    if (value < 0) return false;
+    a = static_cast<unsigned>(value);
+    dchar = CoreCellRelaxed(start + 1) & CellCode;
+  }
   InstrAddr = static_cast<uint16_t>(start);
-  IOAddress = false;
+  if constexpr (SetsIO) IOAddress = false;
   OpCode = static_cast<uint8_t>(Op);
   if constexpr ((flags & BFromA) != 0) BAR = AAR.Get();
   if constexpr ((flags & SetsA) != 0) AAR = static_cast<uint16_t>(a);
@@ -169,17 +201,20 @@ template <unsigned Op, unsigned Length, bool WithIndex>
     BAR = static_cast<uint16_t>(a);
   else if constexpr ((flags & SetsB) != 0)
     BAR = static_cast<uint16_t>(b);
-  if constexpr ((flags & SetsD) != 0) DChar = d.D;
+  if constexpr ((flags & SetsD) != 0) DChar = dchar;
   InstrLength = static_cast<uint8_t>(Length);
   IAR = static_cast<uint16_t>(start + d.Next);
   return true;
 }
 
+// The routines RunKept calls.
 template <unsigned Op, unsigned Length, bool WithIndex>
-bool RunForm(unsigned start, const TDecoded& d) {
-  if (!ApplyForm<Op, Length, WithIndex>(start, d)) return false;
-  PlainFormRoutine(Op, Length)();
-  return true;
+void RunForm(unsigned start, const TDecoded& d) {
+  if (!ApplyForm<Op, Length, WithIndex, false>(start, d)) {
+    KeptDecodeRefused = true;
+    return;
+  }
+  return PlainFormRoutine(Op, Length)();
 }
 
 // Forms by op code, length and index: (op * FormCount + length's place) * 2 + indexed.
@@ -194,13 +229,16 @@ template <size_t... I> constexpr auto MakeRunForms(std::index_sequence<I...>) {
 constexpr auto RunForms = MakeRunForms(std::make_index_sequence<64 * FormCount * 2>());
 
 template <size_t... I> constexpr auto MakeApplyForms(std::index_sequence<I...>) {
-  return std::array<TRunDecoded, sizeof...(I)>{
+  return std::array<TApplyDecoded, sizeof...(I)>{
       ApplyForm<I / 2 / FormCount, FormLengths[I / 2 % FormCount], I % 2 != 0>...};
 }
 constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount * 2>());
 
-// The form a decode fits, or NoForm (none that a fetch makes): such a decode is not kept.
+// The form a decode fits, or NoForm (none that a fetch makes): such a decode is not kept. Nor is
+// one of op code 0, which is no instruction: then no kept decode matches the Opcode Stop while it
+// is off (0), and the run loop need not look.
 uint16_t FormOf(const TDecoded& d) {
+  if (d.Op == 0) return NoForm;
   const bool indexed = (d.Flags & Indexed) != 0;
   for (unsigned i = 0; i < FormCount; ++i)
     if (FormLengths[i] == d.Length && FormFlags(d.Op, d.Length) == (d.Flags & ~Indexed))
@@ -209,10 +247,9 @@ uint16_t FormOf(const TDecoded& d) {
 }
 
 // B of 5 characters on a compare indicator: the branch routine for its d-character.
-template <void (*Routine)()> bool RunBranchOnCompare(unsigned start, const TDecoded& d) {
-  ApplyForm<50, 5, false>(start, d);
-  Routine();
-  return true;
+template <void (*Routine)()> void RunBranchOnCompare(unsigned start, const TDecoded& d) {
+  ApplyForm<50, 5, false, false>(start, d);
+  return Routine();
 }
 
 TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
@@ -231,11 +268,8 @@ inline bool ApplyKept(unsigned start, const TDecoded& d) {
   return ApplyForms[d.Form](start, d);
 }
 
-// Keeps d as the decode of the instruction at ad, read from span positions; null where it fits no
-// form.
-const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
-  const uint16_t form = FormOf(d);
-  if (form == NoForm) return nullptr;
+// Keeps d, of the given form, as the decode of the instruction at ad, read from span positions.
+const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d, uint16_t form) {
   TDecoded& e = DecodeCache[ad];
   e.A = d.A;
   e.B = d.B;
@@ -250,11 +284,21 @@ const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
   e.Run = RunOf(d, form);
   // A load and a store, as every store of the processor's: the only other writer while the
   // processor runs is the core display clearing Changed, and losing that costs one repaint.
-  for (unsigned i = 0; i < span; ++i)
+  const bool addressAtUse = AddressAtUse(d.Op, d.Length, (d.Flags & Indexed) != 0);
+  for (unsigned i = 0; i < span; ++i) {
+    if (addressAtUse && i >= 1 && i <= 3) continue;
     Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
                        std::memory_order_relaxed);
+  }
   DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
   return &e;
+}
+
+// As above, for a decode whose form is not known: null where it fits none.
+const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d) {
+  const uint16_t form = FormOf(d);
+  if (form == NoForm) return nullptr;
+  return RememberDecode(ad, span, d, form);
 }
 } // namespace
 
@@ -310,26 +354,33 @@ void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {
 }
 
 namespace {
-// The fetch of an instruction not kept, while no read is watched: the instruction is decoded from
-// its cells at once, kept, and the registers set from the decode, as the fetch character by
-// character would. False, with nothing done, for anything out of the common run, which that
-// fetch then decides: a failure, a unit address, an index register, an instruction too long to
-// keep or too near the end of storage.
-bool QuickFetch(unsigned start) {
-  if (start - 1u >= static_cast<unsigned>(CoreSize) - MaxDecodeSpan) return false;
+// The place of each length in FormLengths; the lengths a fetch makes only.
+constexpr std::array<uint8_t, 9> LengthPlace = {0, 0, 1, 0, 2, 3, 0, 4, 5};
+static_assert([] {
+  for (unsigned i = 0; i < FormCount; ++i)
+    if (LengthPlace[FormLengths[i]] != i) return false;
+  return true;
+}());
+
+// The decode of an instruction not kept, while no read is watched: the instruction is decoded
+// from its cells at once and kept. Null, with nothing done, for anything out of the common run,
+// which the fetch character by character then decides: a failure, a unit address, an index
+// register, an instruction too long to keep or too near the end of storage.
+const TDecoded* QuickDecode(unsigned start) {
+  if (start - 1u >= static_cast<unsigned>(CoreSize) - MaxDecodeSpan) return nullptr;
   const uint16_t first = CoreCellRelaxed(start);
-  if ((first & CellWM) == 0) return false;
   const uint8_t op = first & CellCode;
+  if ((first & CellWM) == 0 || op == 0) return nullptr; // op code 0 is not kept (FormOf)
   // The characters after the op code, up to the position that ends the instruction: the next
   // word mark, or for B the blank after a 3-character address, or for CS and SW the 7th.
   uint8_t c[MaxDecodeSpan];
   unsigned end = 1;
   for (;; ++end) {
-    if (end == MaxDecodeSpan) return false;
+    if (end == MaxDecodeSpan) return nullptr;
     const uint16_t cell = CoreCellRelaxed(start + end);
     c[end] = cell & CellCode;
     if ((cell & CellWM) != 0) {
-      if (end == 3 || end == 6) return false; // an unexpected word mark
+      if (end == 3 || end == 6) return nullptr; // an unexpected word mark
       break;
     }
     if ((end == 4 && op == 50 && c[end] == 0) || (end == 7 && (op == 17 || op == 27))) break;
@@ -348,15 +399,22 @@ bool QuickFetch(unsigned start) {
   };
   if (end >= 4) {
     const int a = address(c[1], c[2], c[3]);
-    if (a < 0) return false;
+    if (a < 0) return nullptr;
     d.A = static_cast<uint16_t>(a);
   }
   if (end >= 7) {
     const int b = address(c[4], c[5], c[6]);
-    if (b < 0) return false;
+    if (b < 0) return nullptr;
     d.B = static_cast<uint16_t>(b);
   }
-  const TDecoded* kept = RememberDecode(start, end + 1, d);
+  const auto form = static_cast<uint16_t>((op * FormCount + LengthPlace[d.Length]) * 2);
+  return RememberDecode(start, end + 1, d, form);
+}
+
+// The fetch of an instruction not kept, through QuickDecode: false, with nothing done, where that
+// decodes nothing.
+bool QuickFetch(unsigned start) {
+  const TDecoded* kept = QuickDecode(start);
   return kept != nullptr && ApplyKept(start, *kept);
 }
 } // namespace
@@ -654,16 +712,29 @@ struct TLoopSettings {
 
 // Runs the hot forms of kept decodes until an instruction has none, a console stop is due or a
 // setting has changed; the caller then takes that instruction the long way. Returns the count
-// of instructions for the refresh interval.
-template <bool Turbo>
+// of instructions for the refresh interval. Without Stops, both console stops are off (0): no
+// instruction is kept at address 0 or with op code 0.
+template <bool Turbo, bool Stops>
 unsigned RunKept(const TLoopSettings& s, uint32_t generation, unsigned count) {
+  // In locals, so that they stay in host registers across the calls.
+  const unsigned size = s.Size, addressStop = s.AddressStop, opcodeStop = s.OpcodeStop;
+  // Only a fetch of a unit address sets it, and such a decode is never kept.
+  IOAddress = false;
   for (;;) {
     const unsigned start = IAR;
-    if (start >= s.Size) break;
-    if (!DecodeKept(start)) break;
+    if (start >= size) break;
+    // An instruction stored into since it was kept (a subroutine's exit branch whose address SBR
+    // has just set, say) is decoded again at once.
+    if (!DecodeKept(start) && QuickDecode(start) == nullptr) break;
     const TDecoded& d = DecodeCache[start];
-    if (start == s.AddressStop || d.Op == s.OpcodeStop) break;
-    if (!d.Run(start, d)) break;
+    if constexpr (Stops) {
+      if (start == addressStop || d.Op == opcodeStop) break;
+    }
+    d.Run(start, d);
+    if (KeptDecodeRefused) [[unlikely]] {
+      KeptDecodeRefused = false;
+      break;
+    }
     if constexpr (!Turbo) {
       if (++count % RefreshInterval == 0) PostRefresh();
     }
@@ -713,8 +784,11 @@ void RunLoop() {
     }
     // The common case: kept decodes, tracing off, nothing watched.
     if (plain) {
-      count = turbo ? RunKept<true>(settings, generation, count)
-                    : RunKept<false>(settings, generation, count);
+      const bool stops = settings.AddressStop != 0 || settings.OpcodeStop != 0;
+      count = turbo   ? stops ? RunKept<true, true>(settings, generation, count)
+                              : RunKept<true, false>(settings, generation, count)
+                : stops ? RunKept<false, true>(settings, generation, count)
+                      : RunKept<false, false>(settings, generation, count);
       if (SettingsGeneration.load(std::memory_order_acquire) != generation) continue;
     }
     const unsigned start = IAR;

@@ -7,6 +7,11 @@
 #include "core/Storage.h"
 #include "core/Trace.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <string>
 
 namespace {
@@ -140,6 +145,30 @@ void ExecLCA() {
 void ExecLCAPlain() {
   const TPlainField f;
   unsigned A = f.A, B = f.B;
+#if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
+  // Eight positions at a time while the A field's next eight hold no word mark, both fields have
+  // eight positions to their left and no store reaches a position the same eight read (B is right
+  // of A or at least eight to its left): the result is that of the moves one by one.
+  if (A < f.Size && B < f.Size && (B >= A || A - B >= 8)) {
+    const __m128i kept = _mm_set1_epi16(CellWM | CellCode);
+    const __m128i stored = _mm_set1_epi16(CellChanged | CellWritten);
+    const __m128i cached = _mm_set1_epi16(CellCached);
+    while (A >= 8 && B >= 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Core[A - 7]));
+      if (_mm_movemask_epi8(_mm_slli_epi16(a, 8)) != 0) break; // a word mark among them
+      auto* to = reinterpret_cast<__m128i*>(&Core[B - 7]);
+      const __m128i b = _mm_loadu_si128(to);
+      _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(a, kept), stored));
+      // Bit 2k+1: lane k (B - 7 + k) held a position a kept decode was read from.
+      unsigned hit = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, cached), cached)));
+      for (hit &= 0xAAAA; hit != 0; hit &= hit - 1)
+        InvalidateDecodes(B - 7 + static_cast<unsigned>(__builtin_ctz(hit)) / 2);
+      A -= 8;
+      B -= 8;
+    }
+  }
+#endif
   uint16_t a;
   do {
     a = f.Read(A, A, B);
@@ -210,30 +239,51 @@ void ExecMCS() {
   const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
 }
+namespace {
+// What a character does to MCS's zero suppression, left to right: 1-9 end it, zero and comma are
+// blanked while it is on, blank and minus leave it as it is, anything else starts it again.
+enum : uint8_t { SuppressEnds, SuppressBlanks, SuppressLeaves, SuppressStarts };
+constexpr std::array<uint8_t, 64> SuppressEffect = [] {
+  std::array<uint8_t, 64> t{};
+  for (unsigned c = 0; c < 64; ++c)
+    t[c] = c >= 1 && c <= 9                  ? SuppressEnds
+           : c == CodeZero || c == CodeComma ? SuppressBlanks
+           : c == 0 || c == CodeMinus        ? SuppressLeaves
+                                             : SuppressStarts;
+  return t;
+}();
+} // namespace
+
 // MCS while nothing is watched or traced: MoveAndSuppress with the registers in host registers.
 void ExecMCSPlain() {
   const TPlainField f;
-  unsigned A = f.A, B = f.B, count = 0;
-  uint16_t a;
-  do {
+  unsigned A = f.A, B = f.B;
+  // The units position loses its sign zone; the B field its word marks.
+  uint16_t a = f.Read(A, A, B);
+  f.Store(B, f.Read(B, A, B), a & 0x0F);
+  --A;
+  --B;
+  unsigned count = 1;
+  while (!(a & CellWM)) {
     a = f.Read(A, A, B);
-    // The units position loses its sign zone; the B field its word marks.
-    f.Store(B, f.Read(B, A, B), a & (count == 0 ? 0x0F : CellCode));
+    f.Store(B, f.Read(B, A, B), a & CellCode);
     --A;
     --B;
     ++count;
-  } while (!(a & CellWM));
+  }
   // Back up the positions just stored.
   bool suppress = true;
   for (unsigned i = 0; i < count; ++i) {
     ++B;
     const uint16_t cell = CoreCellRelaxed(B);
-    const uint8_t c = cell & CellCode;
-    if (suppress && (c == CodeZero || c == CodeComma)) f.Store(B, cell, 0);
-    if (c >= 1 && c <= 9)
-      suppress = false;
-    else if (c != 0 && c != CodeZero && c != CodeComma && c != CodeMinus)
-      suppress = true;
+    switch (SuppressEffect[cell & CellCode]) {
+    case SuppressEnds: suppress = false; break;
+    case SuppressBlanks:
+      if (suppress) f.Store(B, cell, 0);
+      break;
+    case SuppressStarts: suppress = true; break;
+    default: break;
+    }
   }
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);

@@ -83,54 +83,74 @@ void FastMCE() {
   f.Read(B);
   const unsigned units = B;
   bool suppress = false, wb = false;
+  unsigned mark = 0; // where the temporary word mark went
   // Each data character is read as soon as the last was placed (the first loses its zone), then
   // the edit word is scanned to the next blank or zero, which takes it, or to its word mark.
-  for (bool first = true; !wb; first = false) {
-    if (A == 0) [[unlikely]]
-      TPlainField::Fail(A, B, A);
-    const unsigned a = CoreCellRelaxed(A) & (first ? 0x0F : CellCode);
-    --A;
-    for (;;) {
-      if (B == 0) [[unlikely]]
-        TPlainField::Fail(A, B, B);
-      const uint16_t b = CoreCellRelaxed(B);
-      const uint8_t code = b & CellCode;
-      wb = (b & CellWM) != 0;
-      --B;
-      if (code == CodeBlank || code == CodeZero) {
-        unsigned wm = b & CellWM;
-        if (code == CodeZero && !suppress) {
-          suppress = true;
-          wm = CellWM;
-        }
-        f.Store(B + 1, b, wm | a);
-        break;
+  unsigned a = CoreCellRelaxed(A) & 0x0F;
+  --A;
+  for (;;) {
+    if (B == 0) [[unlikely]]
+      TPlainField::Fail(A, B, B);
+    const uint16_t b = CoreCellRelaxed(B);
+    const unsigned code = b & CellCode;
+    --B;
+    if (code == CodeBlank || code == CodeZero) {
+      unsigned wm = b & CellWM;
+      if (code == CodeZero && !suppress) {
+        suppress = true;
+        wm = CellWM;
+        mark = B + 1;
       }
-      if (code == CodeAmpersand) f.Store(B + 1, b, (b & CellWM) | CodeBlank);
-      if (wb) break;
+      f.Store(B + 1, b, wm | a);
+      if (b & CellWM) break;
+      if (A == 0) [[unlikely]]
+        TPlainField::Fail(A, B, A);
+      a = CoreCellRelaxed(A) & CellCode;
+      --A;
+      continue;
     }
+    if (code == CodeAmpersand) f.Store(B + 1, b, (b & CellWM) | CodeBlank);
+    if (b & CellWM) break;
   }
 
-  // Back up the edit word from its high-order position: every position was read above.
+  // Back up the edit word from its high-order position: every position was read above. Past the
+  // high-order position, the edit word's only word mark is the temporary one, so the scan stops
+  // there or past units; and where nothing is suppressed it changes nothing before that stop.
   ++A;
   ++B;
   const uint16_t high = CoreCellRelaxed(B);
   f.Store(B, high, high & CellCode);
-  do {
-    const uint16_t b = CoreCellRelaxed(B);
-    const uint8_t code = b & CellCode;
-    wb = (b & CellWM) != 0;
-    if (code >= 1 && code <= 9) suppress = false;
-    unsigned cell = b & (CellWM | CellCode);
-    bool store = wb;
-    if (suppress &&
-        (code == CodeZero || code == CodeComma || code == CodeMinus || code == CodeAsterisk)) {
-      cell = (cell & CellWM) | CodeBlank;
-      store = true;
-    }
-    if (store) f.Store(B, b, cell & CellCode);
-    ++B;
-  } while (!wb && B <= units);
+  if (mark == B) mark = 0; // cleared just now
+  // Where the scan stops while nothing is suppressed, clearing the temporary word mark.
+  auto skipToEnd = [&] {
+    if (mark == 0) return units + 1;
+    const uint16_t m = CoreCellRelaxed(mark);
+    f.Store(mark, m, m & CellCode);
+    return mark + 1;
+  };
+  if (!suppress) {
+    B = skipToEnd();
+  } else {
+    do {
+      const uint16_t b = CoreCellRelaxed(B);
+      const uint8_t code = b & CellCode;
+      wb = (b & CellWM) != 0;
+      if (code >= 1 && code <= 9) {
+        if (wb) {
+          f.Store(B, b, code);
+          ++B;
+        } else {
+          B = skipToEnd();
+        }
+        break;
+      }
+      if (code == CodeZero || code == CodeComma || code == CodeMinus || code == CodeAsterisk)
+        f.Store(B, b, CodeBlank);
+      else if (wb)
+        f.Store(B, b, code);
+      ++B;
+    } while (!wb && B <= units);
+  }
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);
 }

@@ -97,6 +97,8 @@ void ExecMCEPlain();
 void ExecMCWPlain();
 void ExecLCAPlain();
 void ExecMCSPlain();
+void ExecSARPlain(); // Branch.cpp
+void ExecSBRPlain(); // Branch.cpp
 
 // Invalid op codes (OpCodes.cpp)
 void ExecInvalidOpcode();

@@ -93,6 +93,8 @@ inline constexpr std::array<void (*)(), 64> PlainExecuteTable = [] {
   table[36] = ExecMCWPlain;
   table[35] = ExecLCAPlain;
   table[25] = ExecMCSPlain;
+  table[40] = ExecSARPlain;
+  table[56] = ExecSBRPlain;
   return table;
 }();
 

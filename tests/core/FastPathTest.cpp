@@ -22,12 +22,14 @@ struct TOutcome {
 
 class FastPathTest : public MachineTest {
 protected:
-  TOutcome RunFrom(const std::vector<uint16_t>& cells, bool watched) {
+  // aar and bar: the registers as the previous instruction left them.
+  TOutcome RunFrom(const std::vector<uint16_t>& cells, bool watched, unsigned aar = 0,
+                   unsigned bar = 0) {
     for (unsigned ad = 0; ad < Top; ++ad)
       Core[ad].store(cells[ad]);
     InvalidateAllDecodes();
-    AAR = 0;
-    BAR = 0;
+    AAR = static_cast<uint16_t>(aar);
+    BAR = static_cast<uint16_t>(bar);
     EqualInd = true;
     LowInd = false;
     OverflowInd = false;
@@ -54,9 +56,9 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
   std::mt19937 rng(1401);
   auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
   // Op code and length: 7 takes A and B, 4 the A-address alone.
-  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4},
-                                           {'C', 7}, {'M', 7}, {'L', 7}, {'?', 7},
-                                           {'!', 7}, {'!', 4}, {'E', 7}, {'Z', 7}};
+  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4}, {'C', 7},
+                                           {'M', 7}, {'L', 7}, {'?', 7}, {'!', 7}, {'!', 4},
+                                           {'E', 7}, {'Z', 7}, {'H', 7}, {'H', 4}, {'Q', 4}};
   // Mostly digits, so that arithmetic sees numbers; any code now and then.
   auto code = [&]() -> uint8_t {
     unsigned r = below(10);
@@ -77,6 +79,12 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
     const unsigned a = address();
     // Sometimes overlapping fields: B a few positions left or right of A.
     const unsigned b = below(4) == 0 && a > 8 ? a + below(9) - 4 : address();
+    // Now and then an A field near the start of storage without a word mark: it runs off the start
+    // while the B field goes on.
+    if (a <= 12 && below(2) == 0) {
+      for (unsigned ad = 1; ad <= a; ++ad)
+        cells[ad] = static_cast<uint16_t>(cells[ad] & ~CellWM);
+    }
     // Often the B field a copy of the A field, perhaps with one position changed: equal compares.
     if (below(2) == 0 && a > 30 && b > 30) {
       for (unsigned k = 0; k < 30; ++k)
@@ -96,14 +104,62 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
         cells[b - k] = static_cast<uint16_t>(AsciiToBcdOf(editChars[below(editChars.size())]) |
                                              (k == n - 1 ? CellWM : 0) | CellWritten);
     }
+    // For MCS, often an A field of zeros, commas, minus signs and other characters.
+    if (op == 'Z' && below(2) == 0 && a > 20) {
+      const std::string_view fieldChars = "00,-1 .*";
+      const unsigned n = 2 + below(16);
+      for (unsigned k = 0; k < n; ++k)
+        cells[a - k] = static_cast<uint16_t>(AsciiToBcdOf(fieldChars[below(fieldChars.size())]) |
+                                             (k == n - 1 ? CellWM : 0) | CellWritten);
+    }
     std::string instruction = std::string("^") + op + Addr(a);
     if (length == 7) instruction += Addr(b);
     Put(Program, instruction + "^.");
     for (unsigned ad = Program; ad < Top; ++ad)
       cells[ad] = Core[ad].load();
-    const TOutcome hot = RunFrom(cells, false);
-    const TOutcome checked = RunFrom(cells, true);
+    // SAR stores the A register the previous instruction left, SBR of 4 characters the B register:
+    // any address, and now and then one beyond storage or with no address form.
+    unsigned aar = 0, bar = 0;
+    if (op == 'H' || op == 'Q') {
+      const unsigned limits[] = {16000, 32000, 65536};
+      aar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
+      bar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
+    }
+    const TOutcome hot = RunFrom(cells, false, aar, bar);
+    const TOutcome checked = RunFrom(cells, true, aar, bar);
     ASSERT_EQ(hot, checked) << "trial " << trial << ": " << instruction << " failure "
                             << hot.Failure << " / " << checked.Failure;
+  }
+}
+
+// The hot forms store without the checked stores' path: a store into a position a kept decode was
+// read from must still forget that decode, and only the decodes read from the positions stored.
+TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
+  struct TCase {
+    const char* Name;
+    char Op;
+    unsigned BUnits, Length; // the B field; the A field is as long, at 899
+    bool Forgotten;
+  };
+  // The kept instruction: MCW at 1500, read from 1500-1507 (the next op code ends it).
+  const TCase cases[] = {
+      {"LCA over the op code, eight at a time", 'L', 1503, 20, true},
+      {"LCA whose eight at a time end at the op code", 'L', 1500, 20, true},
+      {"LCA over the ending op code alone", 'L', 1515, 9, true},
+      {"LCA ending just left of it", 'L', 1499, 20, false},
+      {"LCA starting just right of it", 'L', 1527, 20, false},
+      {"LCA of three positions into the B-address", 'L', 1506, 3, true},
+      {"MCW into the A-address", 'M', 1503, 2, true},
+      {"MCS over it", 'Z', 1510, 16, true},
+  };
+  for (const TCase& c : cases) {
+    CoreClear();
+    Put(1500, "^M" + Addr(600) + Addr(700) + "^.");
+    Field(899, std::string(c.Length, '7'));
+    IAR = 1500;
+    Fetch();
+    ASSERT_TRUE(ApplyKeptDecode(1500)) << c.Name;
+    Run(Program, std::string("^") + c.Op + Addr(899) + Addr(c.BUnits));
+    EXPECT_EQ(ApplyKeptDecode(1500), !c.Forgotten) << c.Name;
   }
 }

@@ -213,6 +213,47 @@ TEST_F(FetchTest, RefetchSeesStoresIntoTheInstruction) {
   EXPECT_THROW(fetchAt(1000), EProcessCheck);
 }
 
+// An unconditional branch of four characters keeps its decode when its address is stored into
+// (a subroutine's exit branch, set by SBR on every call) and reads the address as it is now;
+// anything else in those cells sends it back to the fetch.
+TEST_F(FetchTest, KeptBranchReadsItsAddressAsItIsNow) {
+  Put(87, "^" + Addr(50));
+  Put(1000, "^B" + Addr(300) + "^.");
+  IAR = 1000;
+  Fetch();
+  ASSERT_TRUE(ApplyKeptDecode(1000));
+  EXPECT_EQ(AAR.Get(), 300);
+
+  CorePutAddress(1003, 1234); // as SBR does
+  ASSERT_TRUE(ApplyKeptDecode(1000));
+  EXPECT_EQ(AAR.Get(), 1234);
+  EXPECT_EQ(BAR.Get(), 1234);
+  EXPECT_EQ(DChar.Get(), CoreRead(1001));
+  EXPECT_EQ(IAR.Get(), 1004);
+
+  struct TCase {
+    const char* Name;
+    std::string Address; // the three cells after the op code
+    unsigned Length, A;
+  };
+  const TCase cases[] = {
+      {"an index register", Addr(300, 1), 4, 350},
+      {"a word mark on the tens", Addr(300).substr(0, 1) + "^" + Addr(300).substr(1), 2, 1234}};
+  for (const TCase& c : cases) {
+    Put(1000, "^B" + Addr(300) + "^.");
+    IAR = 1000;
+    Fetch();
+    ASSERT_TRUE(ApplyKeptDecode(1000)) << c.Name;
+    AAR = 1234;
+    Put(1001, c.Address);
+    EXPECT_FALSE(ApplyKeptDecode(1000)) << c.Name;
+    IAR = 1000;
+    Fetch();
+    EXPECT_EQ(InstrLength.Get(), c.Length) << c.Name;
+    EXPECT_EQ(AAR.Get(), c.A) << c.Name;
+  }
+}
+
 TEST_F(FetchTest, KeptDecodeDoesNotHideWatchedReads) {
   Put(1000, "^M" + Addr(100) + Addr(200) + "^.");
   IAR = 1000;

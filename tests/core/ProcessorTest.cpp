@@ -147,6 +147,63 @@ TEST_F(ProcessorTest, StopsAreTakenOnInstructionsWhoseDecodesAreKept) {
   }
 }
 
+// A subroutine's SBR stores its return address into its exit branch on every call: the branch is
+// decoded again each time it is reached, and a stop on it is still taken.
+TEST_F(ProcessorTest, AnExitBranchStoredIntoOnEveryCallRunsAndStops) {
+  // 1000: B 1030  1004: A ONE,COUNT  1011: C LIMIT,COUNT  1018: B 1000 unequal  1023: H
+  // 1030: SBR 1037  1034: B 000 (the return)
+  Put(500, "^000");
+  Put(503, "^1");
+  Put(506, "^005");
+  Put(1000, "^B" + Addr(1030) + "^A" + Addr(503) + Addr(502) + "^C" + Addr(508) + Addr(502) + "^B" +
+                Addr(1000) + "/^.");
+  Put(1030, "^H" + Addr(1037) + "^B" + Addr(0) + "^.");
+  auto runFromStart = [this] {
+    Put(500, "^000");
+    IAR = 1000;
+    RunBurst();
+  };
+  for (int run = 0; run < 2; ++run) { // the second with the decodes kept
+    runFromStart();
+    EXPECT_EQ(State.Get(), ProgramHalt) << run;
+    EXPECT_EQ(InstrAddr.Get(), 1023) << run;
+    EXPECT_EQ(Text(500, 502), "^005") << run;
+    EXPECT_EQ(Text(1034, 1037), "^B" + Addr(1004)) << run;
+  }
+
+  AddressStop = 1034;
+  runFromStart();
+  AddressStop = 0;
+  TraceInstructions = false;
+  EXPECT_EQ(State.Get(), StopCondition);
+  EXPECT_EQ(StopMessage.Get(), "Address Stop at");
+  EXPECT_EQ(InstrAddr.Get(), 1034);
+  EXPECT_EQ(IAR.Get(), 1038);
+  EXPECT_EQ(AAR.Get(), 1004);
+  EXPECT_EQ(Text(500, 502), "^000"); // the branch is pending: no return yet
+}
+
+// The op-code stop's value 0 is the blank op code, which stops the machine whether or not the
+// instructions before it have their decodes kept.
+TEST_F(ProcessorTest, ABlankOpCodeMeetsTheOpcodeStopOfZero) {
+  // 1000: A ONE,COUNT  1007: C LIMIT,COUNT  1014: B 1000 unequal  1019: a blank op code
+  Put(500, "^000");
+  Put(503, "^1");
+  Put(506, "^003");
+  Put(1000,
+      "^A" + Addr(503) + Addr(502) + "^C" + Addr(508) + Addr(502) + "^B" + Addr(1000) + "/^ ^.");
+  for (int run = 0; run < 2; ++run) { // the second with the decodes kept
+    Put(500, "^000");
+    IAR = 1000;
+    RunBurst();
+    TraceInstructions = false;
+    EXPECT_EQ(State.Get(), StopCondition) << run;
+    EXPECT_EQ(StopMessage.Get(), "Opcode Stop at") << run;
+    EXPECT_EQ(InstrAddr.Get(), 1019) << run;
+    EXPECT_EQ(Text(500, 502), "^003") << run;
+  }
+}
+
 TEST_F(ProcessorTest, CoreWriteStopFinishesTheMoveAndFetchesTheNextInstruction) {
   Put(500, "^ABCDE");
   Put(600, "^VWXYZ");
