@@ -67,8 +67,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       std::string text = value();
       char* end = nullptr;
       double seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0)
-        throw Exception("--timeout needs a number of seconds above 0, not \"" + text + "\"");
+      // NaN fails every comparison, so the range is checked the way it passes.
+      if (text.empty() || *end != '\0' ||
+          !(seconds >= MinTimeoutSeconds && seconds <= MaxTimeoutSeconds))
+        throw Exception("--timeout needs a number of seconds from 0.001 to 2147483, not \"" + text +
+                        "\"");
       line.Timeout = seconds;
     } else if (option == "--core-size") {
       std::string text = value();
@@ -105,6 +108,7 @@ std::string Usage() {
          "  --batch             run without windows; messages go to stderr, and the program\n"
          "                      ends when the processor stops (exit status below)\n"
          "  --timeout SECONDS   stop the processor as the console's Stop would and end\n"
+         "                      (0.001 to 2147483 seconds, about 24 days)\n"
          "  --core-size N       1400, 2000, 4000, 8000, 12000 or 16000 positions\n"
          "  --switches LETTERS  sense switches to turn on, e.g. BDG\n"
          "  --punch FILE        write the normal punch stacker to FILE at the end\n"
