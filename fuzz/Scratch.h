@@ -1,0 +1,31 @@
+#pragma once
+// A scratch folder for the targets that read their input from files: made once per process, in
+// memory where the system offers it (/dev/shm), and removed when the process ends.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+inline const std::filesystem::path& ScratchFolder() {
+  static const std::filesystem::path folder = [] {
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/tavro-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ScratchFolder(), ignored);
+    });
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+// Writes the bytes to name in the scratch folder; returns the full path.
+inline std::string WriteScratch(const std::string& name, const uint8_t* data, size_t size) {
+  std::string path = (ScratchFolder() / name).string();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+    std::abort(); // the harness itself failed, not the code under test
+  return path;
+}
