@@ -1,14 +1,18 @@
 #pragma once
-// A scratch folder for the targets that read their input from files: made once per process, in
-// memory where the system offers it (/dev/shm), and removed when the process ends.
+// A scratch folder for the targets that read their input from files, in memory where the system
+// offers it (/dev/shm).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+// fuzz/run names one in TAVRO_FUZZ_SCRATCH and removes it afterwards: libFuzzer ends a timed run
+// without the exit handlers.
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
+    if (const char* given = std::getenv("TAVRO_FUZZ_SCRATCH"); given != nullptr && *given != 0)
+      return std::filesystem::path(given);
     std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
     std::string pattern = base + "/tavro-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
