@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace {
 
@@ -28,10 +29,19 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first);
 }
 
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string name) {
+  for (char& c : name)
+    c = Lower(c);
+  return name;
+}
+
 bool SameName(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 enum class TLineKind { Other, Section, Key };
@@ -245,11 +255,11 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   TIniText ini = Load(Name, TPurpose::Read);
   std::vector<std::string> keys;
+  // The names seen, folded as SameName folds them: a section of many keys stays linear.
+  std::unordered_set<std::string> seen;
   ini.ForEachKey(section, [&](size_t i) {
     const std::string& name = ini.Lines[i].Name;
-    if (std::none_of(keys.begin(), keys.end(),
-                     [&](const std::string& k) { return SameName(k, name); }))
-      keys.push_back(name);
+    if (seen.insert(Folded(name)).second) keys.push_back(name);
   });
   return keys;
 }
