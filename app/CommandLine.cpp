@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "platform/Exception.h"
+#include "unitrecord/CardReadPunch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,8 +25,7 @@ std::string TakeValue(const std::string& option, const std::string& inlineValue,
 } // namespace
 
 bool IsDeckName(const std::string& name) {
-  std::string upper = Upper(name);
-  return upper.find(".CRD") != std::string::npos || upper.find(".CDR") != std::string::npos;
+  return IsCardFileName(name);
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -67,8 +67,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       std::string text = value();
       char* end = nullptr;
       double seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0)
-        throw Exception("--timeout needs a number of seconds above 0, not \"" + text + "\"");
+      // NaN fails every comparison, so the range is checked the way it passes.
+      if (text.empty() || *end != '\0' ||
+          !(seconds >= MinTimeoutSeconds && seconds <= MaxTimeoutSeconds))
+        throw Exception("--timeout needs a number of seconds from 0.001 to 2147483, not \"" + text +
+                        "\"");
       line.Timeout = seconds;
     } else if (option == "--core-size") {
       std::string text = value();
@@ -105,6 +108,7 @@ std::string Usage() {
          "  --batch             run without windows; messages go to stderr, and the program\n"
          "                      ends when the processor stops (exit status below)\n"
          "  --timeout SECONDS   stop the processor as the console's Stop would and end\n"
+         "                      (0.001 to 2147483 seconds, about 24 days)\n"
          "  --core-size N       1400, 2000, 4000, 8000, 12000 or 16000 positions\n"
          "  --switches LETTERS  sense switches to turn on, e.g. BDG\n"
          "  --punch FILE        write the normal punch stacker to FILE at the end\n"
@@ -115,6 +119,8 @@ std::string Usage() {
          "  --version           show the program's version\n"
          "\n"
          "Exit status in batch mode: 0 the program stopped at a halt instruction, 1 any other\n"
-         "stop (machine check, card reader empty, ...), 2 bad command line or missing file,\n"
-         "3 the timeout was reached. The print file TAVRO.PRN is written in every case.\n";
+         "stop (machine check, card reader empty, ...), 2 bad command line or a file that\n"
+         "cannot be used, 3 the timeout was reached, 4 an output file could not be saved,\n"
+         "128 + N stopped by signal N (SIGTERM, SIGINT, SIGHUP). The print file TAVRO.PRN is\n"
+         "written in every case.\n";
 }

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+// The timeout runs on a timer that counts milliseconds in an int: a longer one would wrap to a
+// negative time that never fires, a shorter one would round to no time at all.
+constexpr double MinTimeoutSeconds = 0.001;
+constexpr double MaxTimeoutSeconds = 2147483;
+
 struct TCommandLine {
   bool Batch = false;
   bool Help = false;
   bool Version = false;
   bool Trace = false;
   std::optional<bool> Turbo;     // --turbo, --no-turbo
-  std::optional<double> Timeout; // seconds
+  std::optional<double> Timeout; // seconds, MinTimeoutSeconds to MaxTimeoutSeconds
   std::optional<unsigned> CoreSize;
   std::string Switches; // sense switch letters, A to G
   std::string PunchFile;

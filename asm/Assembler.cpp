@@ -345,7 +345,11 @@ private:
   TAssembly Result;
   std::vector<TStatement> Statements;
   std::vector<TLiteral> Literals;
-  std::vector<TStatement*> PendingEqus; // EQUs whose operand names a label not yet defined
+  // EQUs whose operand names a label not yet defined: those not tried yet, and those tried, by
+  // the label they wait for. Defined: labels defined since the waiting EQUs were last woken.
+  std::vector<TStatement*> NewEqus;
+  std::map<std::string, std::vector<TStatement*>> Waiting;
+  std::vector<std::string> Defined;
   unsigned Counter = AsmDefaultOrigin;
   bool Ended = false;
   int FirstInstruction = -1;
@@ -358,6 +362,7 @@ void TAssembler::Define(TStatement& st, const std::string& name, unsigned value)
     return;
   }
   Result.Symbols[name] = value;
+  Defined.push_back(name);
 }
 
 TAssembler::TEval TAssembler::Evaluate(const TExpression& e, unsigned star, unsigned& value,
@@ -397,28 +402,35 @@ bool TAssembler::EvaluateOrReport(const TStatement& st, const TExpression& e, un
   return false;
 }
 
+// Each EQU is tried when it is new and again only when the label it waited for gets defined, so
+// a long chain resolves in one sweep instead of one pass over all pending EQUs per link.
 void TAssembler::ResolveEqus() {
-  bool progress = true;
-  while (progress && !PendingEqus.empty()) {
-    progress = false;
-    for (auto it = PendingEqus.begin(); it != PendingEqus.end();) {
-      TStatement& st = **it;
-      unsigned value;
-      std::string name;
-      TEval r = Evaluate(*st.Expr, st.Location, value, name);
-      if (r == TEval::Undefined) {
-        ++it;
-        continue;
+  std::vector<TStatement*> work = std::move(NewEqus);
+  NewEqus.clear();
+  auto wake = [&] {
+    for (const std::string& label : Defined)
+      if (auto waiting = Waiting.find(label); waiting != Waiting.end()) {
+        work.insert(work.end(), waiting->second.begin(), waiting->second.end());
+        Waiting.erase(waiting);
       }
-      if (r == TEval::Ok) {
-        Define(st, st.Label, value);
-        st.Location = value;
-      } else {
-        Error(st.Number, "address out of range: " + name);
-        st.Bad = true;
-      }
-      it = PendingEqus.erase(it);
-      progress = true;
+    Defined.clear();
+  };
+  wake();
+  for (size_t i = 0; i < work.size(); ++i) {
+    TStatement& st = *work[i];
+    unsigned value;
+    std::string name;
+    switch (Evaluate(*st.Expr, st.Location, value, name)) {
+    case TEval::Undefined: Waiting[name].push_back(&st); break;
+    case TEval::Ok:
+      Define(st, st.Label, value);
+      st.Location = value;
+      wake();
+      break;
+    case TEval::Range:
+      Error(st.Number, "address out of range: " + name);
+      st.Bad = true;
+      break;
     }
   }
 }
@@ -633,7 +645,7 @@ void TAssembler::Pass1Line(TStatement& st, const std::string& rawLine) {
       Error(st.Number, "bad label: EQU needs a label");
       st.Bad = true;
     }
-    if (!st.Bad) PendingEqus.push_back(&st);
+    if (!st.Bad) NewEqus.push_back(&st);
   } else if (op == "END") {
     st.Kind = TKind::End;
   } else if (op == "DCW" || op == "DC") {
@@ -868,12 +880,17 @@ TAssembly TAssembler::Run(const std::vector<std::string>& source) {
     Error(static_cast<unsigned>(source.size()), "missing END");
     ResolveEqus();
   }
-  for (TStatement* st : PendingEqus) {
+  std::vector<TStatement*> unresolved;
+  for (auto& [label, statements] : Waiting)
+    unresolved.insert(unresolved.end(), statements.begin(), statements.end());
+  std::sort(unresolved.begin(), unresolved.end(),
+            [](const TStatement* a, const TStatement* b) { return a->Number < b->Number; });
+  for (TStatement* st : unresolved) {
     unsigned value;
     EvaluateOrReport(*st, *st->Expr, value);
     st->Bad = true;
   }
-  PendingEqus.clear();
+  Waiting.clear();
 
   for (TStatement& st : Statements)
     Pass2(st);

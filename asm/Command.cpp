@@ -2,9 +2,13 @@
 
 #include "asm/Assembler.h"
 #include "asm/Loader.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,13 +17,43 @@ int Usage(std::ostream& err) {
   return 2;
 }
 
+// Replaces the file only once all of it is written: a failed write keeps the earlier deck.
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::ostream& err) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : lines)
-    out << line << '\n';
-  out.close();
-  if (!out) err << "tavro-asm: cannot write " << path << "\n";
-  return static_cast<bool>(out);
+  try {
+    TAtomicFile file(path);
+    for (const std::string& line : lines) {
+      file.Write(line);
+      file.Write("\n");
+    }
+    file.Commit();
+    return true;
+  } catch (const Exception& e) {
+    err << "tavro-asm: " << e.what() << "\n";
+    return false;
+  }
+}
+
+// A source that cannot be read to its end (a folder, a read error) is not taken as a short one.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::ostream& err) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  struct stat info {};
+  int error = file == nullptr ? errno : ::fstat(::fileno(file), &info) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  std::string line;
+  errno = 0;
+  for (int c; error == 0 && (c = std::getc(file)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (error == 0 && std::ferror(file)) error = errno != 0 ? errno : EIO;
+  if (error == 0 && !line.empty()) lines.push_back(std::move(line));
+  if (file != nullptr) std::fclose(file);
+  if (error != 0) err << "tavro-asm: cannot read " << path << ": " << std::strerror(error) << "\n";
+  return error == 0;
 }
 
 std::string DefaultDeckName(const std::string& source) {
@@ -47,14 +81,8 @@ int AssemblerCommand(const std::vector<std::string>& args, std::ostream& err) {
   if (source.empty()) return Usage(err);
   if (deckName.empty()) deckName = DefaultDeckName(source);
 
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
-    err << "tavro-asm: cannot read " << source << "\n";
-    return 1;
-  }
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
+  if (!ReadLines(source, lines, err)) return 1;
 
   TAssembly assembly = Assemble(lines);
   for (const TAsmMessage& m : assembly.Messages)

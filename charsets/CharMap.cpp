@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <memory>
+#include <sys/stat.h>
 
 TMappingString MappingString{BasicMinChars};
 // True from the start: until a script sets a mapping of its own, card files take theirs from the
@@ -47,17 +49,61 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string CharAndHex(char c) {
-  return std::string("\"") + c + "\" ($" + HexByte(static_cast<unsigned char>(c)) + ")";
+// Bytes that a message box or a terminal would drop or garble (a NUL ends a C string there) are
+// shown as \xHH.
+std::string Visible(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F)
+      shown += "\\x" + HexByte(byte);
+    else
+      shown += c;
+  }
+  return shown;
 }
 
-// The lines of a text file: ended by LF or CR LF; a last line without an end counts too.
-bool ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  const std::string data = std::move(whole).str();
+// A line of outside input, as a message shows it: whole when short; otherwise the stretch around
+// the column in question, with marks that say how much was cut, so that one bad character in a
+// huge line gives a message of a few lines.
+constexpr size_t ShownAround = 100;
+
+// The part [first, last) of a line of `size` characters shown around column `at` (0-based).
+std::pair<size_t, size_t> ShownPart(size_t size, size_t at) {
+  if (size <= 2 * ShownAround + 40) return {0, size};
+  return {at > ShownAround ? at - ShownAround : 0, std::min(size, at + ShownAround)};
+}
+
+// shown: the part [first, last) of a line of `size` characters.
+std::string WithCutMarks(std::string_view shown, size_t first, size_t last, size_t size) {
+  std::string text;
+  if (first > 0) text += "[" + std::to_string(first) + " characters cut]";
+  text += Visible(shown);
+  if (last < size) text += "[" + std::to_string(size - last) + " characters cut]";
+  return text;
+}
+
+std::string CharAndHex(char c) {
+  return "\"" + Visible(std::string_view(&c, 1)) + "\" ($" +
+         HexByte(static_cast<unsigned char>(c)) + ")";
+}
+
+// The lines of a text file: ended by LF or CR LF; a last line without an end counts too. Returns
+// 0, or the system's error number when the file cannot be opened or read (a folder included).
+int ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr) return errno;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  std::string data;
+  char buffer[65536];
+  errno = 0;
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    data.append(buffer, n);
+  if (std::ferror(file)) return errno != 0 ? errno : EIO;
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find('\n', start);
@@ -67,7 +113,12 @@ bool ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
     lines.emplace_back(data, start, length);
     start = end + 1;
   }
-  return true;
+  return 0;
+}
+
+// A name that cannot be opened because it, or a folder on its way, is not there.
+bool Missing(int error) {
+  return error == ENOENT || error == ENOTDIR;
 }
 
 // The position of c in map, or -1.
@@ -110,7 +161,7 @@ void SetMappingString(const std::string& text) {
   for (size_t p = 1; p < map.size(); ++p)
     if (map[p] != ' ' && map.find(map[p]) < p)
       throw Exception("Duplicate character: " + CharAndHex(map[p]) + " in Mapping string:-" + CR +
-                      map);
+                      Visible(map));
 }
 
 void EditMappingString(const std::string& text) {
@@ -121,8 +172,10 @@ void LookupCMCMapping(const std::string& cmcFileName, const std::string& cardFil
   MappingString = BasicMinChars;
   std::string key = DeckKey(cardFileName);
   std::vector<std::string> lines;
-  if (!ReadLines(cmcFileName, lines))
-    throw Exception("Character Map Control file: " + cmcFileName + " does not exist");
+  if (int error = ReadLines(cmcFileName, lines); error != 0)
+    throw Exception("Character Map Control file: " + cmcFileName +
+                    (Missing(error) ? " does not exist"
+                                    : std::string(" cannot be read: ") + std::strerror(error)));
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty()) continue;
@@ -211,8 +264,10 @@ void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::strin
   // Usage.
   UsageCounts.fill(0);
   std::vector<std::string> lines;
-  if (!ReadLines(fileName, lines))
-    throw Exception(std::string("File does not exist:-") + CR + fileName);
+  if (int error = ReadLines(fileName, lines); error != 0)
+    throw Exception((Missing(error) ? std::string("File does not exist:-") + CR + fileName
+                                    : std::string("File cannot be read:-") + CR + fileName + CR +
+                                          std::strerror(error)));
   if (UpperCaseFlag)
     for (std::string& line : lines)
       line = Upper(line);
@@ -284,12 +339,17 @@ void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::strin
       const char c = card[col];
       if (places[static_cast<unsigned char>(c)] < 0) {
         WindowAction = TWindowAction::Show;
-        const std::string partial = translated(card, col) + card.substr(col);
-        throw Exception("Unmapped character: " + CharAndHex(c) + " at column " +
-                        std::to_string(col + 1) + " of card " + std::to_string(n + 1) +
-                        " in file:-" + CR + fileName + CR + "Card in error (original):-" + CR +
-                        card + CR + "Partially translated:-" + CR + partial + CR +
-                        "Mapping String:-" + CR + map);
+        // Only the stretch the message shows is translated: a card line may be megabytes long.
+        const auto [first, last] = ShownPart(card.size(), col);
+        const std::string original = card.substr(first, last - first);
+        const std::string partial =
+            translated(original, col - first) + original.substr(col - first);
+        throw Exception(
+            "Unmapped character: " + CharAndHex(c) + " at column " + std::to_string(col + 1) +
+            " of card " + std::to_string(n + 1) + " in file:-" + CR + fileName + CR +
+            "Card in error (original):-" + CR + WithCutMarks(original, first, last, card.size()) +
+            CR + "Partially translated:-" + CR + WithCutMarks(partial, first, last, card.size()) +
+            CR + "Mapping String:-" + CR + Visible(map));
       }
     }
     for (char& c : card)

@@ -66,7 +66,8 @@ void EditMappingString(const std::string& text);
 
 // Window thread. Looks up the mapping for a card file in the control file cmcFileName and makes
 // it the active mapping string (BasicMinChars when the file has no mapping line). Throws
-// Exception when the control file does not exist or a mapping line holds a duplicate.
+// Exception when the control file does not exist, cannot be read (a folder of that name, no
+// permission: the message gives the system's reason) or a mapping line holds a duplicate.
 void LookupCMCMapping(const std::string& cmcFileName, const std::string& cardFileName);
 
 // What a load asks of the character map window: a full load hides it; an unmapped character
@@ -85,7 +86,8 @@ public:
 
   // Counts and reports the usage of the card file, selects its mapping (from the control file
   // while UseCMCFile is set) and appends one translated card per line to cards. Throws Exception
-  // on the first error; cards translated before a failing line stay in cards.
+  // on the first error; cards translated before a failing line stay in cards. Messages show the
+  // file's bytes that are not printable as \xHH and cut a long card to the part around the error.
   void LoadCardFile(const std::string& fileName, std::vector<std::string>& cards, bool upperCase);
 
   // The report, one list box line per element.

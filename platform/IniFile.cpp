@@ -1,14 +1,18 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unordered_set>
 
 namespace {
 
@@ -25,10 +29,19 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first);
 }
 
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string name) {
+  for (char& c : name)
+    c = Lower(c);
+  return name;
+}
+
 bool SameName(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 enum class TLineKind { Other, Section, Key };
@@ -91,41 +104,54 @@ struct TIniText {
 
 enum class TPurpose { Read, Rewrite };
 
+// One pass over the file, line by line: a large file is neither read twice nor held twice.
 TIniText Load(const std::string& fileName, TPurpose purpose) {
   TIniText ini;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    // A missing file reads as empty. One that is there but cannot be read must not be replaced
-    // by the few lines a write would leave.
-    std::error_code error;
-    if (purpose == TPurpose::Rewrite && std::filesystem::exists(fileName, error))
-      throw Exception("Unable to write to " + fileName);
-    return ini;
+  auto fail = [&](int error) {
+    // A file that is there but cannot be read is not an empty one: a read would give defaults
+    // the file does not hold, and a write would replace it by the few lines it changes.
+    throw Exception((purpose == TPurpose::Rewrite ? "Unable to write to " : "Unable to read ") +
+                    fileName + ": " + std::strerror(error));
+  };
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return ini; // missing: empty
+    fail(errno);
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t firstEnd = data.find('\n');
-  if (firstEnd != std::string::npos && (firstEnd == 0 || data[firstEnd - 1] != '\r'))
-    ini.CrLf = false;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    std::string text = data.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    ini.Lines.emplace_back(std::move(text));
-    start = end + 1;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0) fail(errno);
+  if (S_ISDIR(info.st_mode)) fail(EISDIR);
+  struct TLineBuffer {
+    char* Data = nullptr;
+    size_t Capacity = 0;
+    ~TLineBuffer() { std::free(Data); }
+  } buffer;
+  errno = 0;
+  for (ssize_t length; (length = ::getline(&buffer.Data, &buffer.Capacity, file)) >= 0;) {
+    size_t size = static_cast<size_t>(length);
+    bool ended = size > 0 && buffer.Data[size - 1] == '\n';
+    if (ended) --size;
+    bool crLf = size > 0 && buffer.Data[size - 1] == '\r';
+    if (crLf) --size;
+    if (ini.Lines.empty() && ended) ini.CrLf = crLf;
+    ini.Lines.emplace_back(std::string(buffer.Data, size));
   }
+  if (std::ferror(file)) fail(errno != 0 ? errno : EIO);
   return ini;
 }
 
 void Save(const std::string& fileName, const TIniText& ini) {
-  std::string data;
-  for (const TLine& line : ini.Lines)
-    data += line.Text + (ini.CrLf ? "\r\n" : "\n");
-  std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  bool written = file != nullptr && std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (!written) throw Exception("Unable to write to " + fileName);
+  try {
+    TAtomicFile file(fileName);
+    for (const TLine& line : ini.Lines) {
+      file.Write(line.Text);
+      file.Write(ini.CrLf ? "\r\n" : "\n");
+    }
+    file.Commit();
+  } catch (const EFileWrite& e) {
+    throw Exception("Unable to write to " + fileName + ": " + e.Reason());
+  }
 }
 
 bool ParseInteger(const std::string& text, int& result) {
@@ -229,11 +255,11 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   TIniText ini = Load(Name, TPurpose::Read);
   std::vector<std::string> keys;
+  // The names seen, folded as SameName folds them: a section of many keys stays linear.
+  std::unordered_set<std::string> seen;
   ini.ForEachKey(section, [&](size_t i) {
     const std::string& name = ini.Lines[i].Name;
-    if (std::none_of(keys.begin(), keys.end(),
-                     [&](const std::string& k) { return SameName(k, name); }))
-      keys.push_back(name);
+    if (seen.insert(Folded(name)).second) keys.push_back(name);
   });
   return keys;
 }

@@ -8,7 +8,10 @@
 // - CR LF and LF line ends are both read; a rewrite keeps the file's line end (CR LF for a new
 //   file) and every line it did not change, in its order;
 // - nothing is cached: every read looks at the file, every write rewrites it at once;
-// - a missing file reads as empty and is created by the first write.
+// - a missing file reads as empty and is created by the first write; one that is there but cannot
+//   be read (a folder of that name, no permission) raises Exception("Unable to read <file>:
+//   <reason>");
+// - a rewrite goes to a temporary file that replaces the old one only when complete.
 // Any thread; one object per file and thread.
 #include <string>
 #include <vector>
@@ -28,7 +31,8 @@ public:
   // Read as an integer: any value but 0 is true.
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
-  // Writes raise Exception("Unable to write to <file>") when the file cannot be written.
+  // Writes raise Exception("Unable to write to <file>: <reason>") when the file cannot be written;
+  // the file is then as it was.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
   // Written "1" or "0".

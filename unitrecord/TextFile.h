@@ -5,5 +5,6 @@
 #include <string>
 
 // One line per element, each ended by CR LF; an existing file is replaced, an empty list gives an
-// empty file. Throws Exception when the file cannot be written.
+// empty file. Throws Exception naming the file and the system's reason when the file cannot be
+// written; an existing file is then left as it was.
 void SaveLines(const std::string& fileName, const TRecordList& lines);

@@ -214,6 +214,32 @@ TEST_F(EncoderTest, ForwardReferencesAndEquates) {
   EXPECT_EQ(a.Start, 1000u);
 }
 
+// Each EQU names the next, defined further down: every link waits for the one after it.
+TEST_F(EncoderTest, LongEquateChainsResolve) {
+  constexpr int Links = 20000;
+  std::vector<std::string> source;
+  for (int i = 0; i < Links; ++i)
+    source.push_back("E" + std::to_string(i) + "      EQU  E" + std::to_string(i + 1) +
+                     (i % 2 == 0 ? "+1" : "-1"));
+  source.push_back("E" + std::to_string(Links) + "      EQU  BASE");
+  // The same chain written backwards: each link refers to the one before it.
+  source.push_back("B0       EQU  BASE+2");
+  for (int i = 1; i <= Links; ++i)
+    source.push_back("B" + std::to_string(i) + "      EQU  B" + std::to_string(i - 1) +
+                     (i % 2 == 0 ? "+1" : "-1"));
+  source.insert(source.end(), {"LENGTH   EQU  E0-BASE+5", "         ORG  2000", "BASE     DS   10",
+                               "BUFFER   DS   LENGTH", "START    H    START", "         DCW  @*@",
+                               "         END  START"});
+  TAssembly a = AssembleOk(source);
+  const unsigned base = 2009;
+  EXPECT_EQ(a.Symbols["BASE"], base);
+  EXPECT_EQ(a.Symbols["BUFFER"], base + 5) << "a DS sized by the end of the chain";
+  for (int i = Links; i >= 0; --i)
+    ASSERT_EQ(a.Symbols["E" + std::to_string(i)], base - (Links - i) % 2) << i;
+  for (int i = 0; i <= Links; ++i)
+    ASSERT_EQ(a.Symbols["B" + std::to_string(i)], base + 2 - i % 2) << i;
+}
+
 struct TErrorCase {
   std::vector<std::string> Source;
   unsigned Line;

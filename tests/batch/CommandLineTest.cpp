@@ -35,6 +35,26 @@ TEST(CommandLine, Faults) {
   }
 }
 
+// A timer holds at most 2147483.647 seconds in milliseconds; a value past it used to wrap to a
+// negative time that never fired.
+TEST(CommandLine, TimeoutsATimerCanHold) {
+  for (const char* text : {"0.001", "1", "2.5", "86400", "2147483", "2147483.0", "1e3"})
+    EXPECT_NO_THROW(ParseCommandLine({"--timeout", text})) << text;
+  EXPECT_DOUBLE_EQ(ParseCommandLine({"--timeout=2147483"}).Timeout.value(), 2147483.0);
+  for (const char* text : {"2147483.5", "2147484", "3000000", "1e10", "1e400", "inf", "-inf",
+                           "infinity",  "nan",     "-nan",    "NAN",  "-5",    "0",   "-0",
+                           "0.0009",    "1e-400",  "",        " ",    "1,5",   "5s"}) {
+    try {
+      ParseCommandLine({"--timeout", text});
+      ADD_FAILURE() << "accepted \"" << text << "\"";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), std::string("--timeout needs a number of seconds from 0.001 to "
+                                         "2147483, not \"") +
+                                 text + "\"");
+    }
+  }
+}
+
 TEST(CommandLine, DeckNames) {
   EXPECT_TRUE(IsDeckName("deck.crd"));
   EXPECT_TRUE(IsDeckName("/x/DECK.CDR"));

@@ -1,9 +1,11 @@
 #include "platform/IniFile.h"
 #include "platform/Exception.h"
+#include "platform/WriteFailure.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -209,9 +211,62 @@ TEST_F(IniFileTest, WriteFailureRaisesWithTheFileName) {
     ini.WriteString("Operation", "StartupScript", "PowerOn.OCL");
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + ini.FileName());
+    EXPECT_EQ(e.Message(), "Unable to write to " + ini.FileName() + ": No such file or directory");
   }
   EXPECT_EQ(ini.ReadString("Operation", "StartupScript", "default"), "default");
+}
+
+TEST_F(IniFileTest, AFailedRewriteLeavesTheFileAsItWas) {
+  WriteRaw(WindowsFile);
+  TIniFile ini(Path);
+  {
+    TWriteFailure failure(50); // every rewrite is longer: it fails part way
+    EXPECT_THROW(ini.WriteString("Operation", "StartupScript", "B.OCL"), Exception);
+    EXPECT_THROW(ini.DeleteKey("Operation", "Quoted"), Exception);
+    EXPECT_THROW(ini.EraseSection("Operation"), Exception);
+  }
+  EXPECT_EQ(ReadRaw(), WindowsFile);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.path().toStdString()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file left";
+}
+
+TEST_F(IniFileTest, AFolderOfTheFileNameIsAnErrorNotAnEmptyFile) {
+  std::filesystem::create_directory(Path);
+  std::filesystem::create_directory(Path + "/keep");
+  TIniFile ini(Path);
+  const std::string unreadable = "Unable to read " + Path + ": Is a directory";
+  const std::string unwritable = "Unable to write to " + Path + ": Is a directory";
+  auto failure = [](auto action) {
+    try {
+      action();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(failure([&] { ini.ReadString("Operation", "StartupScript", ""); }), unreadable);
+  EXPECT_EQ(failure([&] { ini.ReadInteger("Core Storage", "Size", 1400); }), unreadable);
+  EXPECT_EQ(failure([&] { ini.SectionExists("Operation"); }), unreadable);
+  EXPECT_EQ(failure([&] { ini.ValueExists("Operation", "X"); }), unreadable);
+  EXPECT_EQ(failure([&] { ini.WriteString("Operation", "StartupScript", "A.OCL"); }), unwritable);
+  EXPECT_EQ(failure([&] { ini.DeleteKey("Operation", "StartupScript"); }), unwritable);
+  EXPECT_TRUE(std::filesystem::is_directory(Path + "/keep"));
+}
+
+TEST_F(IniFileTest, ALargeFileReadsAndRewritesWhole) {
+  std::string text = "[Operation]\n";
+  for (int i = 0; i < 100000; ++i)
+    text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "[Core Storage]\nSize=8000\n";
+  WriteRaw(text);
+  TIniFile ini(Path);
+  EXPECT_EQ(ini.ReadInteger("Core Storage", "Size", 0), 8000);
+  EXPECT_EQ(ini.ReadString("Operation", "Key99999", ""), "99999");
+  EXPECT_EQ(ini.ReadSection("Operation").size(), 100000u);
+  ini.WriteInteger("Core Storage", "Size", 4000);
+  EXPECT_EQ(ReadRaw(), text.substr(0, text.size() - 5) + "4000\n") << "LF line ends kept";
 }
 
 } // namespace

@@ -225,6 +225,79 @@ TEST_F(CharMapTest, UnmappedCharacterMessage) {
   EXPECT_EQ(CharMap.LastWindowAction(), TWindowAction::Show);
 }
 
+TEST_F(CharMapTest, UnmappedBytesThatCannotBePrintedShowAsHex) {
+  SetMappingString(std::string(MapChars));
+  std::string file = Files.Write("deck.crd", std::string("AB\0CD\x1b\xe9", 7) + "\n");
+  std::string message = ErrorOf([&] { CharMap.LoadCardFile(file, Cards, false); });
+  EXPECT_EQ(message, "Unmapped character: \"\\x00\" ($00) at column 3 of card 1 in file:-\r" +
+                         file + "\rCard in error (original):-\rAB\\x00CD\\x1B\\xE9" + Blanks(73) +
+                         "\rPartially translated:-\rAB\\x00CD\\x1B\\xE9" + Blanks(73) +
+                         "\rMapping String:-\r" + std::string(MapChars));
+  EXPECT_EQ(message.find('\0'), std::string::npos);
+
+  // A control file mapping line with a NUL twice.
+  EXPECT_EQ(ErrorOf([&] { LookupCMCMapping(Cmc(std::string("#A\0\0\n", 5)), "deck.crd"); }),
+            "Duplicate character: \"\\x00\" ($00) in Mapping string:-\rA\\x00\\x00" + Blanks(61) +
+                "\rin Character Map Control file, line 1");
+}
+
+TEST_F(CharMapTest, OneBadCharacterInAHugeLineGivesAShortMessage) {
+  SetMappingString(std::string(MapChars));
+  std::string line(10'000'000, 'A');
+  line[5'000'000] = 'a';
+  std::string file = Files.Write("deck.crd", "1\n" + line + "\n");
+  std::string message = ErrorOf([&] { CharMap.LoadCardFile(file, Cards, false); });
+  EXPECT_LT(message.size(), 1000u);
+  const std::string around = "[4999900 characters cut]" + std::string(100, 'A') + "a" +
+                             std::string(99, 'A') + "[4999900 characters cut]";
+  EXPECT_EQ(message, "Unmapped character: \"a\" ($61) at column 5000001 of card 2 in file:-\r" +
+                         file + "\rCard in error (original):-\r" + around +
+                         "\rPartially translated:-\r" + around + "\rMapping String:-\r" +
+                         std::string(MapChars));
+  EXPECT_EQ(Cards.size(), 1u);
+
+  // Near the start of the line only the end is cut.
+  line[5'000'000] = 'A';
+  line[3] = 'a';
+  Files.Write("deck.crd", line);
+  Cards.clear();
+  EXPECT_THAT(ErrorOf([&] { CharMap.LoadCardFile(file, Cards, false); }),
+              testing::HasSubstr("(original):-\rAAAa" + std::string(99, 'A') +
+                                 "[9999897 characters cut]\r"));
+}
+
+TEST_F(CharMapTest, FilesThatCannotBeReadAreNotCalledMissing) {
+  std::filesystem::create_directory(Files.Path("folder.crd"));
+  std::filesystem::create_symlink(Files.Path("loop.crd"), Files.Path("loop.crd"));
+  Files.Write("plain", "x");
+  const std::string longName = Files.Path(std::string(300, 'n') + ".crd");
+  struct Case {
+    std::string Path, Reason;
+  } cases[] = {
+      {Files.Path("folder.crd"), "Is a directory"},
+      {Files.Path("loop.crd"), "Too many levels of symbolic links"},
+      {longName, "File name too long"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { CharMap.LoadCardFile(c.Path, Cards, false); }),
+              "File cannot be read:-\r" + c.Path + "\r" + c.Reason);
+    EXPECT_EQ(ErrorOf([&] { LookupCMCMapping(c.Path, "deck.crd"); }),
+              "Character Map Control file: " + c.Path + " cannot be read: " + c.Reason);
+  }
+  // A folder on the way that is a file: the name is not there.
+  EXPECT_EQ(ErrorOf([&] { CharMap.LoadCardFile(Files.Path("plain/deck.crd"), Cards, false); }),
+            "File does not exist:-\r" + Files.Path("plain/deck.crd"));
+
+  // A folder named like the control file does not fall back to the basic set.
+  UseCMCFile = true;
+  std::filesystem::create_directory(Files.Path("TAVRO.CMC"));
+  std::string deck = Files.Write("deck.crd", "A\n");
+  EXPECT_EQ(ErrorOf([&] { CharMap.LoadCardFile(deck, Cards, false); }),
+            "Character Map Control file: " + Files.Path("TAVRO.CMC") +
+                " cannot be read: Is a directory");
+  EXPECT_TRUE(Cards.empty());
+}
+
 TEST_F(CharMapTest, TranslationOfLinesAndUpperCase) {
   std::string file = Files.Write("deck.crd", "\n" + std::string(100, 'A') + "\nAb:\n");
   // BasicMinChars lacks ":" (code 13) and "b".

@@ -1,0 +1,87 @@
+// The processor on arbitrary storage: random characters and word marks, a random start, random
+// indicators and switches, run for a bounded number of instructions with Fetch and
+// ExecuteInstruction on this thread. Only the machine's own checks (E1401Exception) may stop it;
+// any other exception, a crash or a sanitizer report is a finding.
+//
+// No device exists here: the device handles are null, and a request sent to a null handle is
+// ignored, so device instructions return at once (fuzz/run gives every input a time limit, which a
+// blocked request would exceed). Nor is there a trace log: trace lines are dropped.
+//
+// Input: byte 0 the core size, byte 1 indicators and settings, byte 2 sense switches, bytes 3-4
+// the start address, then one byte per storage position from 1 up: bits 0-5 the character,
+// bit 6 the word mark, bit 7 "never written" (for the uninitialised-storage check).
+#include "core/CPU.h"
+#include "core/Exceptions.h"
+#include "core/DeviceRequest.h"
+#include "core/Registers.h"
+#include "core/Storage.h"
+#include "core/Trace.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr unsigned MaxInstructions = 2000;
+constexpr uint16_t Sizes[] = {1400, 2000, 4000, 8000, 12000, 16000};
+
+void Reset() {
+  CoreSize = MaxCoreSize;
+  CoreClear();
+  ResetProcessorState();
+  ClearPendingTrace();
+  CoreInitCheck = false;
+  CoreReadStop = 0;
+  CoreWriteStop = 0;
+  WriteValueStop = 0;
+  AddressStop = 0;
+  OpcodeStop = 0;
+  ResumeFlag = false;
+  Turbo = true;
+  InstructionPending = false;
+  TraceInstructions = false;
+  TraceDetails = false;
+  for (auto& s : SenseSwitch)
+    s = false;
+  EndOfReelInd = false;
+  TapeErrorInd = false;
+  ChrsTransferred = 0;
+  PrinterLineCount = 0;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (auto* device : {&ReaderDevice, &PrinterDevice, &TapeDevice})
+    if (device->load() != nullptr) std::abort();
+  if (TraceLog.load() != nullptr) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 5) return 0;
+  Reset();
+  const uint8_t flags = data[1];
+  for (unsigned s = 0; s < 7; ++s)
+    SenseSwitch[s] = (data[2] >> s) & 1;
+  EqualInd = flags & 1;
+  LowInd = flags & 2;
+  OverflowInd = flags & 4;
+  TraceInstructions = flags & 8;
+  TraceDetails = flags & 16;
+  const unsigned size16 = Sizes[data[0] % 6];
+  for (unsigned ad = 1; ad < size16 && 4 + ad < size; ++ad) {
+    const uint8_t byte = data[4 + ad];
+    if ((byte & 0x80) == 0) CoreWriteBoth(ad, (byte & 0x40) != 0, byte & 0x3F);
+  }
+  CoreSize = static_cast<uint16_t>(size16);
+  CoreInitCheck = (flags & 32) != 0;
+  IAR = static_cast<uint16_t>((data[3] << 8 | data[4]) % size16);
+  State = Running;
+  try {
+    for (unsigned n = 0; n < MaxInstructions && State == Running; ++n) {
+      Fetch();
+      ExecuteInstruction();
+    }
+  } catch (const E1401Exception&) {
+  }
+  ClearPendingTrace();
+  return 0;
+}

@@ -1,0 +1,126 @@
+#include "platform/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t BufferSize = 64 * 1024;
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Beside the target, so that the rename stays within one file system; short, so that a target
+// whose name is already at the length limit still gets one.
+std::string TemporaryName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  std::string base = target.substr(Folder(target).size()).substr(0, 32);
+  return Folder(target) + "." + base + "." + std::to_string(::getpid()) + "." +
+         std::to_string(counter++) + ".tmp";
+}
+
+void SyncFolder(const std::string& path) {
+  // Makes the rename itself durable. Not every file system can sync a folder; the file is in
+  // place either way, so a failure here is not the caller's.
+  std::string folder = Folder(path);
+  int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  ::fsync(handle);
+  ::close(handle);
+}
+
+} // namespace
+
+TAtomicFile::TAtomicFile(std::string fileName) : Name(std::move(fileName)) {
+  Buffer.reserve(BufferSize);
+  std::string target = Name;
+  struct stat info {};
+  if (::stat(Name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    // A device or a pipe (/dev/stdout, /dev/null, a named pipe) cannot be replaced, only written.
+    Handle = ::open(Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (Handle < 0) Fail(errno);
+    return;
+  }
+  // Through a symbolic link the file it names is replaced, not the link.
+  if (char* resolved = ::realpath(Name.c_str(), nullptr); resolved != nullptr) {
+    if (S_ISREG(info.st_mode)) target = resolved;
+    std::free(resolved);
+  }
+  for (int attempt = 0; Handle < 0; ++attempt) {
+    TempName = TemporaryName(target);
+    // 0666 before the umask, as any new file gets.
+    Handle = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Handle < 0 && (errno != EEXIST || attempt > 100)) {
+      int error = errno;
+      TempName.clear();
+      throw EFileWrite("Cannot create file \"" + Name + "\". " + std::strerror(error),
+                       std::strerror(error));
+    }
+  }
+  TargetName = target;
+  // A file that is replaced keeps its permissions.
+  if (S_ISREG(info.st_mode)) ::fchmod(Handle, info.st_mode & 07777);
+}
+
+TAtomicFile::~TAtomicFile() {
+  Discard();
+}
+
+void TAtomicFile::Discard() {
+  if (Handle >= 0) ::close(Handle);
+  Handle = -1;
+  if (!TempName.empty()) ::unlink(TempName.c_str());
+  TempName.clear();
+}
+
+void TAtomicFile::Fail(int error) {
+  Discard();
+  throw EFileWrite("Unable to write to " + Name + ": " + std::strerror(error),
+                   std::strerror(error));
+}
+
+void TAtomicFile::Write(std::string_view text) {
+  if (Handle < 0) Fail(EBADF);
+  if (Buffer.size() + text.size() > BufferSize) Flush();
+  if (text.size() >= BufferSize)
+    Send(text); // a large piece goes out as it is, not through a copy
+  else
+    Buffer.append(text);
+}
+
+void TAtomicFile::Flush() {
+  Send(Buffer);
+  Buffer.clear();
+}
+
+void TAtomicFile::Send(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(Handle, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(n < 0 ? errno : EIO);
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void TAtomicFile::Commit() {
+  if (Handle < 0) Fail(EBADF);
+  Flush();
+  // Devices and pipes cannot be synced (EINVAL); for a file a failed sync is a failed write.
+  if (::fsync(Handle) != 0 && !(TempName.empty() && (errno == EINVAL || errno == EROFS)))
+    Fail(errno);
+  int handle = Handle;
+  Handle = -1;
+  if (::close(handle) != 0) Fail(errno);
+  if (TempName.empty()) return;
+  if (::rename(TempName.c_str(), TargetName.c_str()) != 0) Fail(errno);
+  TempName.clear();
+  SyncFolder(TargetName);
+}

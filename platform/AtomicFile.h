@@ -1,0 +1,55 @@
+#pragma once
+// Replacing a file so that it is never left half written: the text goes to a temporary file in
+// the target's folder, is synced to the disk and then renamed over the target. Until the rename
+// the old file is untouched; after it the new one is complete. A reader never sees a mixture,
+// and a full disk, a crash or a failing write leaves the old contents in place.
+//
+// The caller streams its text through Write; only a small buffer is held, never the whole file.
+// Any thread; one object per file being written.
+#include "platform/Exception.h"
+
+#include <string>
+#include <string_view>
+
+// A failure to write or replace a file. The message names the file and the system's reason;
+// Reason() is that reason alone, for callers that word the message their own way.
+class EFileWrite : public Exception {
+public:
+  EFileWrite(const std::string& message, std::string reason)
+      : Exception(message), ReasonText(std::move(reason)) {}
+  const std::string& Reason() const { return ReasonText; }
+
+private:
+  std::string ReasonText;
+};
+
+class TAtomicFile {
+public:
+  // Creates the temporary file. Throws EFileWrite "Cannot create file "<name>". <reason>" when
+  // the folder does not let it be created.
+  explicit TAtomicFile(std::string fileName);
+  // Removes the temporary file unless Commit has replaced the target with it.
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  // Throws EFileWrite "Unable to write to <name>: <reason>" (the temporary file is removed then).
+  void Write(std::string_view text);
+  // Writes what is buffered, syncs, and renames the temporary file over the target. Throws
+  // EFileWrite as Write does; the target is then as it was before.
+  void Commit();
+
+  const std::string& FileName() const { return Name; }
+
+private:
+  void Flush();
+  void Send(std::string_view text);
+  [[noreturn]] void Fail(int error);
+  void Discard();
+
+  std::string Name;
+  std::string TargetName; // Name, or the file a symbolic link of that name points at
+  std::string TempName;   // empty when writing straight to a device or a pipe
+  int Handle = -1;
+  std::string Buffer;
+};
