@@ -89,30 +89,46 @@ std::string CharAndHex(char c) {
          HexByte(static_cast<unsigned char>(c)) + ")";
 }
 
-// The lines of a text file: ended by LF or CR LF; a last line without an end counts too. Returns
-// 0, or the system's error number when the file cannot be opened or read (a folder included).
-int ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
+// A whole file, read at once into data. Returns 0, or the system's error number when the file
+// cannot be opened or read (a folder included).
+int ReadWhole(const std::string& fileName, std::string& data) {
   std::FILE* file = std::fopen(fileName.c_str(), "rb");
   if (file == nullptr) return errno;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
   struct stat info {};
   if (::fstat(::fileno(file), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  std::string data;
+  // Sized at once where the size is known: growing it as it fills would copy it again and again.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) data.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   errno = 0;
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
     data.append(buffer, n);
   if (std::ferror(file)) return errno != 0 ? errno : EIO;
+  return 0;
+}
+
+// The lines of a text: ended by LF or CR LF; a last line without an end counts too.
+std::vector<std::string_view> SplitLines(std::string_view data) {
+  std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
+    if (end == std::string_view::npos) end = data.size();
     size_t length = end - start;
     if (length > 0 && data[end - 1] == CR) --length;
-    lines.emplace_back(data, start, length);
+    lines.push_back(data.substr(start, length));
     start = end + 1;
   }
+  return lines;
+}
+
+// The lines of a text file, as SplitLines gives them. Returns 0, or the error of ReadWhole.
+int ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
+  std::string data;
+  if (int error = ReadWhole(fileName, data); error != 0) return error;
+  for (std::string_view line : SplitLines(data))
+    lines.emplace_back(line);
   return 0;
 }
 
@@ -247,10 +263,15 @@ void TCharMap::ShowMappingReport() {
 
 void TCharMap::LoadCardFile(const std::string& fileName, std::vector<std::string>& cards,
                             bool upperCase) {
+  LoadCardFile(
+      fileName, [&cards](std::string_view card) { cards.emplace_back(card); }, upperCase);
+}
+
+void TCharMap::LoadCardFile(const std::string& fileName, const TCardSink& addCard, bool upperCase) {
   UpperCaseFlag = upperCase;
   WindowAction = TWindowAction::None;
   try {
-    LoadAndReport(fileName, cards);
+    LoadAndReport(fileName, addCard);
   } catch (...) {
     if (OnLoadFinished) OnLoadFinished(WindowAction);
     throw;
@@ -258,22 +279,26 @@ void TCharMap::LoadCardFile(const std::string& fileName, std::vector<std::string
   if (OnLoadFinished) OnLoadFinished(WindowAction);
 }
 
-void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::string>& cards) {
+void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCard) {
   ReportLines.clear();
 
-  // Usage.
+  // Usage: every byte of the file but the line ends, counted in one pass over the whole file.
   UsageCounts.fill(0);
-  std::vector<std::string> lines;
-  if (int error = ReadLines(fileName, lines); error != 0)
+  std::string data;
+  if (int error = ReadWhole(fileName, data); error != 0)
     throw Exception((Missing(error) ? std::string("File does not exist:-") + CR + fileName
                                     : std::string("File cannot be read:-") + CR + fileName + CR +
                                           std::strerror(error)));
   if (UpperCaseFlag)
-    for (std::string& line : lines)
-      line = Upper(line);
-  for (const std::string& line : lines)
-    for (char c : line)
-      ++UsageCounts[static_cast<unsigned char>(c)];
+    for (char& c : data)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::vector<std::string_view> lines = SplitLines(data);
+  for (char c : data)
+    ++UsageCounts[static_cast<unsigned char>(c)];
+  UsageCounts['\n'] -= static_cast<uint32_t>(std::count(data.begin(), data.end(), '\n'));
+  for (std::string_view line : lines)
+    if (line.data() + line.size() < data.data() + data.size() && line.data()[line.size()] == CR)
+      --UsageCounts[static_cast<unsigned char>(CR)];
   ReportLines.push_back("Loaded file: " + fileName);
   ReportLines.push_back("");
 
@@ -330,10 +355,10 @@ void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::strin
       c = MapChars[static_cast<size_t>(places[static_cast<unsigned char>(c)])];
     return out;
   };
-  cards.reserve(cards.size() + lines.size());
+  std::string card;
   for (size_t n = 0; n < lines.size(); ++n) {
-    // Translated in place, blank-padded to 80 columns, once every column is known to map.
-    std::string& card = lines[n];
+    // Blank-padded to 80 columns and translated, once every column is known to map.
+    card.assign(lines[n]);
     card.resize(std::max<size_t>(card.size(), 80), ' ');
     for (size_t col = 0; col < card.size(); ++col) {
       const char c = card[col];
@@ -354,7 +379,7 @@ void TCharMap::LoadAndReport(const std::string& fileName, std::vector<std::strin
     }
     for (char& c : card)
       c = MapChars[static_cast<size_t>(places[static_cast<unsigned char>(c)])];
-    cards.push_back(std::move(card));
+    addCard(card);
   }
   WindowAction = TWindowAction::Hide;
 }

@@ -89,6 +89,10 @@ public:
   // on the first error; cards translated before a failing line stay in cards. Messages show the
   // file's bytes that are not printable as \xHH and cut a long card to the part around the error.
   void LoadCardFile(const std::string& fileName, std::vector<std::string>& cards, bool upperCase);
+  // The same, handing each card to addCard as it is translated (valid for the call only), so that
+  // a deck goes into the hopper without a copy of the whole deck on the way.
+  using TCardSink = std::function<void(std::string_view card)>;
+  void LoadCardFile(const std::string& fileName, const TCardSink& addCard, bool upperCase);
 
   // The report, one list box line per element.
   const std::vector<std::string>& Report() const { return ReportLines; }
@@ -104,7 +108,7 @@ public:
   std::function<void(TWindowAction)> OnLoadFinished;
 
 private:
-  void LoadAndReport(const std::string& fileName, std::vector<std::string>& cards);
+  void LoadAndReport(const std::string& fileName, const TCardSink& addCard);
   void AddMappingPart(const std::string& map);
 
   std::string CMCFile;

@@ -60,21 +60,16 @@ void TCardReadPunch::ClearStacker(unsigned stacker) {
 }
 
 void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
-  // The cards translated before a failure stay: they go into the hopper either way.
-  std::vector<std::string> cards;
-  auto append = [&] {
-    TCardDeck& hopper = Decks[DeckHopper];
-    for (const std::string& card : cards)
-      hopper.push_back(card);
-  };
+  // Straight into the hopper: the cards translated before a failure stay there.
+  TCardDeck& hopper = Decks[DeckHopper];
   try {
-    CharMap.LoadCardFile(fileName, cards, upperCase);
+    CharMap.LoadCardFile(
+        fileName, [&hopper](std::string_view card) { hopper.push_back(card); }, upperCase);
   } catch (...) {
-    append();
+    if (!hopper.empty()) EmptyStopLatch = false;
     throw;
   }
-  append();
-  if (!Decks[DeckHopper].empty()) EmptyStopLatch = false;
+  if (!hopper.empty()) EmptyStopLatch = false;
 }
 
 void TCardReadPunch::LoadKey() {
