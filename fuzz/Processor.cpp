@@ -11,8 +11,8 @@
 // the start address, then one byte per storage position from 1 up: bits 0-5 the character,
 // bit 6 the word mark, bit 7 "never written" (for the uninitialised-storage check).
 #include "core/CPU.h"
-#include "core/Exceptions.h"
 #include "core/DeviceRequest.h"
+#include "core/Exceptions.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"

@@ -28,8 +28,12 @@ void SetMessageBoxPresenter(TMessageBoxPresenter presenter) {
   Presenter = std::move(presenter);
 }
 
-void SetBatchMode(bool on) { Batch = on; }
-bool BatchMode() { return Batch; }
+void SetBatchMode(bool on) {
+  Batch = on;
+}
+bool BatchMode() {
+  return Batch;
+}
 
 unsigned MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons,
                     unsigned defaultButton, const std::string& caption) {
@@ -46,4 +50,6 @@ unsigned MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons,
   return defaultButton;
 }
 
-void ShowErrorBox(const std::string& text) { MessageDlg(text, mtError, mbOK, mbOK, "Error"); }
+void ShowErrorBox(const std::string& text) {
+  MessageDlg(text, mtError, mbOK, mbOK, "Error");
+}

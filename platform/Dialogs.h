@@ -18,9 +18,9 @@ enum TMsgDlgButton : unsigned {
 };
 
 // Window thread, or any thread when no presenter is installed. Returns the button chosen.
-using TMessageBoxPresenter = std::function<unsigned(const std::string& text,
-                                                    const std::string& caption, TMsgDlgType type,
-                                                    unsigned buttons, unsigned defaultButton)>;
+using TMessageBoxPresenter =
+    std::function<unsigned(const std::string& text, const std::string& caption, TMsgDlgType type,
+                           unsigned buttons, unsigned defaultButton)>;
 
 void SetMessageBoxPresenter(TMessageBoxPresenter presenter);
 
