@@ -3,6 +3,7 @@
 #include "console/Machine.h"
 #include "asm/Assembler.h"
 #include "asm/Loader.h"
+#include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
@@ -123,14 +124,16 @@ TEST_F(MachineTest, CoreSizeWaitsForTheProcessor) {
   Open(Deck("LOOP.CRD",
             {"        ORG  400", "START   B    START", "        DCW  @X@", "        END  START"}));
   ASSERT_TRUE(Machine->LoadKey());
+  // A mark the program never touches (the loader clears 1-80 as it goes).
+  CoreWrite(3000, AsciiToBcdOf('Q'));
   ASSERT_TRUE(Machine->Start(false));
   EXPECT_FALSE(Machine->SetCoreSize(4000));
   EXPECT_EQ(CoreSize.Get(), 8000);
   Machine->Stop();
   ASSERT_TRUE(Stopped());
-  EXPECT_NE(Core[1].load() & CellCode, 0) << "the loaded card stays";
+  EXPECT_EQ(Core[3000].load() & CellCode, AsciiToBcdOf('Q')) << "storage is kept";
   EXPECT_TRUE(Machine->SetCoreSize(4000));
   EXPECT_EQ(CoreSize.Get(), 4000);
-  EXPECT_EQ(Core[1].load() & CellCode, 0);
+  EXPECT_EQ(Core[3000].load() & CellCode, 0);
 }
 } // namespace
