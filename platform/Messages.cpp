@@ -21,6 +21,19 @@
 
 #include <sched.h>
 
+// Qt's event queue locks with primitives ThreadSanitizer does not see, so the hand-off of a posted
+// event from its sender to the window thread is told to it: released before the post, acquired
+// where the event is taken. Nothing in other builds.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#define TAVRO_HANDOFF_RELEASE(address) __tsan_release(address)
+#define TAVRO_HANDOFF_ACQUIRE(address) __tsan_acquire(address)
+#else
+#define TAVRO_HANDOFF_RELEASE(address) static_cast<void>(address)
+#define TAVRO_HANDOFF_ACQUIRE(address) static_cast<void>(address)
+#endif
+
 namespace {
 
 const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -144,12 +157,16 @@ public:
         Send(std::move(send)) {}
   // Qt deletes an event it could not deliver (target gone, application ending, removed at
   // shutdown): the sender must not wait for it for ever.
-  ~TMessageEvent() override { Release(0); }
+  ~TMessageEvent() override {
+    TAVRO_HANDOFF_ACQUIRE(this);
+    Release(0);
+  }
 
   // Posts the event to its target's receiver, counted as queued for the window thread.
   void Post(QObject* receiver, std::shared_ptr<TWindowThread> window) {
     Window = std::move(window);
     Window->Queued.fetch_add(1, std::memory_order_relaxed);
+    TAVRO_HANDOFF_RELEASE(this);
     QCoreApplication::postEvent(receiver, this);
   }
 
@@ -194,6 +211,7 @@ public:
       : Target(target), Window(std::move(window)) {}
 
   bool event(QEvent* e) override {
+    TAVRO_HANDOFF_ACQUIRE(e);
     if (e->type() != MessageEventType) return QObject::event(e);
     auto* m = static_cast<TMessageEvent*>(e);
     if (m->Sent()) Window->Hot = true;
