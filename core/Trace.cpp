@@ -1,8 +1,6 @@
 #include "core/Trace.h"
 
-#include "platform/Exception.h"
-
-#include <cstdio>
+#include "platform/AtomicFile.h"
 
 TSetting<bool> TraceInstructions{false};
 TSetting<bool> TraceDetails{false};
@@ -64,15 +62,12 @@ std::vector<std::string> TTraceLog::Lines() const {
 
 void TTraceLog::SaveToFile(const std::string& fileName) const {
   std::lock_guard guard(Lock);
-  std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr) throw Exception("Cannot create file \"" + fileName + "\"");
-  bool ok = true;
+  TAtomicFile file(fileName);
   for (const std::string& line : Entries) {
-    ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    ok = ok && std::fwrite("\r\n", 1, 2, file) == 2;
+    file.Write(line);
+    file.Write("\r\n");
   }
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) throw Exception("Error writing file \"" + fileName + "\"");
+  file.Commit();
 }
 
 void SendTraceLine(const std::string& line) {
