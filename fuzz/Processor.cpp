@@ -16,6 +16,7 @@
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "support/MachineSettings.h"
 
 #include <cstdlib>
 
@@ -28,19 +29,8 @@ void Reset() {
   CoreClear();
   ResetProcessorState();
   ClearPendingTrace();
-  CoreInitCheck = false;
-  CoreReadStop = 0;
-  CoreWriteStop = 0;
-  WriteValueStop = 0;
-  AddressStop = 0;
-  OpcodeStop = 0;
-  ResumeFlag = false;
+  ResetMachineSettings();
   Turbo = true;
-  InstructionPending = false;
-  TraceInstructions = false;
-  TraceDetails = false;
-  for (auto& s : SenseSwitch)
-    s = false;
   EndOfReelInd = false;
   TapeErrorInd = false;
   ChrsTransferred = 0;
