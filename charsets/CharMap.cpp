@@ -1,15 +1,18 @@
 #include "charsets/CharMap.h"
 
 #include "charsets/IBMChars.h"
+#include "platform/BigMemory.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TMappingString MappingString{BasicMinChars};
 // True from the start: until a script sets a mapping of its own, card files take theirs from the
@@ -89,46 +92,56 @@ std::string CharAndHex(char c) {
          HexByte(static_cast<unsigned char>(c)) + ")";
 }
 
+// A file's bytes, on huge pages when the file is large (platform/BigMemory.h).
+using TFileBytes = std::vector<char, TBigAllocator<char>>;
+
 // A whole file, read at once into data. Returns 0, or the system's error number when the file
 // cannot be opened or read (a folder included).
-int ReadWhole(const std::string& fileName, std::string& data) {
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (file == nullptr) return errno;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+int ReadWhole(const std::string& fileName, TFileBytes& data) {
+  const int handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return errno;
+  std::unique_ptr<const int, void (*)(const int*)> closer(&handle,
+                                                          [](const int* h) { ::close(*h); });
   struct stat info {};
-  if (::fstat(::fileno(file), &info) != 0) return errno;
+  if (::fstat(handle, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   // Sized at once where the size is known: growing it as it fills would copy it again and again.
-  if (S_ISREG(info.st_mode) && info.st_size > 0) data.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  errno = 0;
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    data.append(buffer, n);
-  if (std::ferror(file)) return errno != 0 ? errno : EIO;
+  // (One byte more, so that the end shows without growing it.)
+  const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
+  data.resize(sized ? static_cast<size_t>(info.st_size) + 1 : 65536);
+  size_t size = 0;
+  for (;;) {
+    if (size == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(handle, data.data() + size, data.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+  }
+  data.resize(size);
   return 0;
 }
 
-// The lines of a text: ended by LF or CR LF; a last line without an end counts too.
-std::vector<std::string_view> SplitLines(std::string_view data) {
-  std::vector<std::string_view> lines;
+// Calls line(text) for each line of a text: ended by LF or CR LF; a last line without an end
+// counts too.
+template <class F> void ForEachLine(std::string_view data, F&& line) {
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find('\n', start);
     if (end == std::string_view::npos) end = data.size();
     size_t length = end - start;
     if (length > 0 && data[end - 1] == CR) --length;
-    lines.push_back(data.substr(start, length));
+    line(data.substr(start, length));
     start = end + 1;
   }
-  return lines;
 }
 
-// The lines of a text file, as SplitLines gives them. Returns 0, or the error of ReadWhole.
+// The lines of a text file, as ForEachLine gives them. Returns 0, or the error of ReadWhole.
 int ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
-  std::string data;
+  TFileBytes data;
   if (int error = ReadWhole(fileName, data); error != 0) return error;
-  for (std::string_view line : SplitLines(data))
-    lines.emplace_back(line);
+  ForEachLine({data.data(), data.size()},
+              [&lines](std::string_view line) { lines.emplace_back(line); });
   return 0;
 }
 
@@ -284,7 +297,7 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
 
   // Usage: every byte of the file but the line ends, counted in one pass over the whole file.
   UsageCounts.fill(0);
-  std::string data;
+  TFileBytes data;
   if (int error = ReadWhole(fileName, data); error != 0)
     throw Exception((Missing(error) ? std::string("File does not exist:-") + CR + fileName
                                     : std::string("File cannot be read:-") + CR + fileName + CR +
@@ -292,13 +305,15 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
   if (UpperCaseFlag)
     for (char& c : data)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  const std::vector<std::string_view> lines = SplitLines(data);
-  for (char c : data)
+  const std::string_view text(data.data(), data.size());
+  for (char c : text)
     ++UsageCounts[static_cast<unsigned char>(c)];
-  UsageCounts['\n'] -= static_cast<uint32_t>(std::count(data.begin(), data.end(), '\n'));
-  for (std::string_view line : lines)
-    if (line.data() + line.size() < data.data() + data.size() && line.data()[line.size()] == CR)
+  // Line ends are not counted: no LF, and no CR that ends a line.
+  UsageCounts['\n'] = 0;
+  ForEachLine(text, [&](std::string_view line) {
+    if (line.data() + line.size() < text.data() + text.size() && line.data()[line.size()] == CR)
       --UsageCounts[static_cast<unsigned char>(CR)];
+  });
   ReportLines.push_back("Loaded file: " + fileName);
   ReportLines.push_back("");
 
@@ -349,16 +364,17 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
   std::array<int16_t, 256> places;
   for (unsigned byte = 0; byte < 256; ++byte)
     places[byte] = static_cast<int16_t>(MapPosition(map, static_cast<char>(byte)));
-  auto translated = [&](const std::string& text, size_t count) {
-    std::string out = text.substr(0, count);
+  auto translated = [&](const std::string& part, size_t count) {
+    std::string out = part.substr(0, count);
     for (char& c : out)
       c = MapChars[static_cast<size_t>(places[static_cast<unsigned char>(c)])];
     return out;
   };
   std::string card;
-  for (size_t n = 0; n < lines.size(); ++n) {
+  size_t n = 0;
+  ForEachLine(text, [&](std::string_view line) {
     // Blank-padded to 80 columns and translated, once every column is known to map.
-    card.assign(lines[n]);
+    card.assign(line);
     card.resize(std::max<size_t>(card.size(), 80), ' ');
     for (size_t col = 0; col < card.size(); ++col) {
       const char c = card[col];
@@ -380,6 +396,7 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
     for (char& c : card)
       c = MapChars[static_cast<size_t>(places[static_cast<unsigned char>(c)])];
     addCard(card);
-  }
+    ++n;
+  });
   WindowAction = TWindowAction::Hide;
 }

@@ -66,8 +66,9 @@ TAtomicFile::TAtomicFile(std::string fileName) : Name(std::move(fileName)) {
     }
   }
   TargetName = target;
+  Replacing = S_ISREG(info.st_mode);
   // A file that is replaced keeps its permissions.
-  if (S_ISREG(info.st_mode)) ::fchmod(Handle, info.st_mode & 07777);
+  if (Replacing) ::fchmod(Handle, info.st_mode & 07777);
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -113,8 +114,12 @@ void TAtomicFile::Send(std::string_view text) {
 void TAtomicFile::Commit() {
   if (Handle < 0) Fail(EBADF);
   Flush();
-  // Devices and pipes cannot be synced (EINVAL); for a file a failed sync is a failed write.
-  if (::fsync(Handle) != 0 && !(TempName.empty() && (errno == EINVAL || errno == EROFS)))
+  // The sync keeps a crash from leaving the target empty where the old contents stood, so it is
+  // paid only when there are old contents: a new file is no worse off than any program's output
+  // (a write error still shows in write or close). Devices and pipes cannot be synced (EINVAL);
+  // for a file a failed sync is a failed write.
+  if ((Replacing || TempName.empty()) && ::fsync(Handle) != 0 &&
+      !(TempName.empty() && (errno == EINVAL || errno == EROFS)))
     Fail(errno);
   int handle = Handle;
   Handle = -1;
@@ -122,5 +127,5 @@ void TAtomicFile::Commit() {
   if (TempName.empty()) return;
   if (::rename(TempName.c_str(), TargetName.c_str()) != 0) Fail(errno);
   TempName.clear();
-  SyncFolder(TargetName);
+  if (Replacing) SyncFolder(TargetName);
 }

@@ -2,7 +2,9 @@
 // Replacing a file so that it is never left half written: the text goes to a temporary file in
 // the target's folder, is synced to the disk and then renamed over the target. Until the rename
 // the old file is untouched; after it the new one is complete. A reader never sees a mixture,
-// and a full disk, a crash or a failing write leaves the old contents in place.
+// and a full disk, a crash or a failing write leaves the old contents in place. Where there are
+// no old contents to keep, the sync is left out: a crash can then only lose the new file, as it
+// can any program's output, and a write error still shows in the write or the close.
 //
 // The caller streams its text through Write; only a small buffer is held, never the whole file.
 // Any thread; one object per file being written.
@@ -50,6 +52,7 @@ private:
   std::string Name;
   std::string TargetName; // Name, or the file a symbolic link of that name points at
   std::string TempName;   // empty when writing straight to a device or a pipe
+  bool Replacing = false; // a regular file of that name was there before
   int Handle = -1;
   std::string Buffer;
 };

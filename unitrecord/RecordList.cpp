@@ -39,6 +39,28 @@ TRecordList& TRecordList::operator=(TRecordList&& other) noexcept {
   return *this;
 }
 
+TRecordList::TBlock::TBlock(uint32_t size) : Size(size) {
+  Data = size >= BigThreshold ? static_cast<char*>(BigAllocate(size)) : new char[size];
+}
+
+TRecordList::TBlock& TRecordList::TBlock::operator=(TBlock&& other) noexcept {
+  if (this != &other) {
+    reset();
+    Data = std::exchange(other.Data, nullptr);
+    Size = std::exchange(other.Size, 0);
+  }
+  return *this;
+}
+
+void TRecordList::TBlock::reset() noexcept {
+  if (Data == nullptr) return;
+  if (Size >= BigThreshold)
+    BigFree(Data, Size);
+  else
+    delete[] Data;
+  Data = nullptr;
+}
+
 void TRecordList::push_back(std::string_view record) {
   if (record.size() > UINT32_MAX) throw std::length_error("record too long");
   const auto length = static_cast<uint32_t>(record.size());
@@ -46,10 +68,11 @@ void TRecordList::push_back(std::string_view record) {
     Refs.push_back({0, 0, 0});
     return;
   }
-  if (Blocks.empty() || Blocks.back() == nullptr || Capacity - Used < length) {
+  if (Blocks.empty() || Blocks.back().get() == nullptr || Capacity - Used < length) {
     // A record longer than a block has a block of its own size; none straddles two.
-    Capacity = std::max(BlockSize, length);
-    Blocks.push_back(std::make_unique_for_overwrite<char[]>(Capacity));
+    const auto size = Blocks.size() < SmallBlocks ? BlockSize : static_cast<uint32_t>(BigPieceSize);
+    Capacity = std::max(size, length);
+    Blocks.emplace_back(Capacity);
     Used = 0;
   }
   std::memcpy(Blocks.back().get() + Used, record.data(), length);

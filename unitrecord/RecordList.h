@@ -1,7 +1,8 @@
 #pragma once
 // A list of text records (card images, print lines), held compactly: the characters of the
-// records back to back in blocks of 64 KB, and for each record where it lies. A deck of a million
-// cards takes little more than its characters; nothing is allocated per record.
+// records back to back in blocks, and for each record where it lies. A deck of a million cards
+// takes little more than its characters; nothing is allocated per record. The first blocks are
+// 64 KB; a list that outgrows them takes blocks of 2 MB on huge pages (platform/BigMemory.h).
 //
 // Records are added at the back and taken from either end: a hopper feeds from its front and a
 // stacker gives up its top card. The blocks the front has passed are freed at once, so a hopper
@@ -9,6 +10,8 @@
 // string_view, valid until the list next changes.
 //
 // No lock of its own: the device that owns a list guards it.
+#include "platform/BigMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TRecordList {
@@ -76,17 +80,33 @@ public:
 
 private:
   static constexpr uint32_t BlockSize = 64 * 1024;
+  static constexpr size_t SmallBlocks = 4; // then blocks of BigPieceSize
   struct TRef {
     uint32_t Block, Offset, Length;
+  };
+  // A block of characters; Data is null once the front has passed it.
+  class TBlock {
+  public:
+    explicit TBlock(uint32_t size);
+    TBlock(TBlock&& other) noexcept
+        : Data(std::exchange(other.Data, nullptr)), Size(std::exchange(other.Size, 0)) {}
+    TBlock& operator=(TBlock&& other) noexcept;
+    ~TBlock() { reset(); }
+    void reset() noexcept;
+    char* get() const { return Data; }
+
+  private:
+    char* Data = nullptr;
+    uint32_t Size = 0;
   };
   std::string_view View(const TRef& ref) const {
     return ref.Length == 0 ? std::string_view()
                            : std::string_view(Blocks[ref.Block].get() + ref.Offset, ref.Length);
   }
 
-  std::vector<std::unique_ptr<char[]>> Blocks; // null once the front has passed them
+  std::vector<TBlock> Blocks;
   uint32_t Used = 0;                           // characters used in the last block
   uint32_t Capacity = 0;                       // the last block's size
-  std::vector<TRef> Refs;                      // the records before Head are taken
+  std::vector<TRef, TBigAllocator<TRef>> Refs; // the records before Head are taken
   size_t Head = 0;
 };

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 using ::testing::StartsWith;
@@ -138,6 +140,30 @@ TEST_F(CharMapTest, ControlFileFailures) {
             "Duplicate character: \"A\" ($41) in Mapping string:-\r" + Map("ABA") +
                 "\rin Character Map Control file, line 3");
   EXPECT_EQ(MappingString.Get(), Map("ABA"));
+}
+
+// A deck from a pipe has no size to go by: read as it comes, line ends that fall across reads
+// included, and counted as a file's are.
+TEST_F(CharMapTest, ADeckFromAPipeLoadsAsFromAFile) {
+  std::string deck;
+  for (int i = 0; i < 3000; ++i)
+    deck += std::to_string(i) + std::string(i % 90, 'A' + i % 26) + (i % 3 ? "\r\n" : "\n");
+  const std::string file = Files.Write("deck.crd", deck);
+  CharMap.LoadCardFile(file, Cards, false);
+  const std::vector<std::string> fromFile = Cards;
+  const std::vector<std::string> reportFromFile = CharMap.Report();
+
+  const std::string pipe = Files.Path("pipe.crd");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << deck; });
+  Cards.clear();
+  CharMap.LoadCardFile(pipe, Cards, false);
+  writer.join();
+  ASSERT_EQ(fromFile.size(), 3000u);
+  EXPECT_EQ(Cards, fromFile);
+  ASSERT_EQ(CharMap.Report().size(), reportFromFile.size());
+  for (size_t i = 1; i < reportFromFile.size(); ++i) // the first line names the file
+    EXPECT_EQ(CharMap.Report()[i], reportFromFile[i]) << i;
 }
 
 TEST_F(CharMapTest, FullReportOfALoad) {

@@ -54,6 +54,26 @@ TEST(RecordList, BehavesAsADequeOfStrings) {
   EXPECT_FALSE(copy == list);
 }
 
+// A listing's worth: past the small blocks onto big ones, with more records than the heap keeps
+// the places of; taken from the front, which frees the blocks passed, then copied.
+TEST(RecordList, HoldsALongListOnBigBlocks) {
+  auto text = [](size_t i) { return std::string(i % 133, static_cast<char>('A' + i % 26)); };
+  TRecordList list;
+  const size_t count = 100000;
+  for (size_t i = 0; i < count; ++i)
+    list.push_back(text(i));
+  ASSERT_EQ(list.size(), count);
+  for (size_t i = 0; i < count; i += 997)
+    ASSERT_EQ(list[i], text(i)) << i;
+  for (size_t i = 0; i < count / 2; ++i)
+    list.pop_front();
+  EXPECT_EQ(list.front(), text(count / 2));
+  EXPECT_EQ(list.back(), text(count - 1));
+  TRecordList copy = list;
+  EXPECT_EQ(copy, list);
+  EXPECT_EQ(copy[12345], text(count / 2 + 12345));
+}
+
 TEST(RecordList, BuiltFromRecordsAndCopies) {
   EXPECT_EQ(TRecordList(3, "AB"), (TRecordList{"AB", "AB", "AB"}));
   TRecordList list{"ONE", "", "THREE"};
