@@ -11,7 +11,7 @@
 
 constexpr size_t BigPieceSize = size_t{2} << 20;
 // Below this a TBigAllocator uses the heap.
-constexpr size_t BigThreshold = size_t{256} << 10;
+constexpr size_t BigThreshold = size_t{128} << 10;
 
 // bytes rounded up to whole pieces; throws std::bad_alloc when the system has no memory.
 void* BigAllocate(size_t bytes);

@@ -1,8 +1,8 @@
 #pragma once
 // A list of text records (card images, print lines), held compactly: the characters of the
 // records back to back in blocks, and for each record where it lies. A deck of a million cards
-// takes little more than its characters; nothing is allocated per record. The first blocks are
-// 64 KB; a list that outgrows them takes blocks of 2 MB on huge pages (platform/BigMemory.h).
+// takes little more than its characters; nothing is allocated per record. The first block is
+// 64 KB; a list that outgrows it takes blocks of 2 MB on huge pages (platform/BigMemory.h).
 //
 // Records are added at the back and taken from either end: a hopper feeds from its front and a
 // stacker gives up its top card. The blocks the front has passed are freed at once, so a hopper
@@ -80,7 +80,7 @@ public:
 
 private:
   static constexpr uint32_t BlockSize = 64 * 1024;
-  static constexpr size_t SmallBlocks = 4; // then blocks of BigPieceSize
+  static constexpr size_t SmallBlocks = 1; // then blocks of BigPieceSize
   struct TRef {
     uint32_t Block, Offset, Length;
   };
