@@ -48,6 +48,10 @@ void TTapeUnitForm::RefreshWindow() {
 
 void TTapeUnitForm::UnitsChanged() {
   RefreshWindow();
+  // The console's status follows a request of the scripts or a button (a tape loaded, a machine
+  // check). While the processor runs it shows the run, and its stop brings the status up to date
+  // anyway; an update now would redraw the registers, which Turbo keeps still.
+  if (ProcessorBusy()) return;
   // On the window thread a send is a direct call.
   SendMessage(ConsoleWindow.load(), WM_CONSOLECOMMAND, CmdUpdateStatus, 0);
 }
