@@ -23,6 +23,7 @@ TRelaxed<uint8_t> IOUnitNumber;
 
 TRelaxed<bool> SenseSwitch[7];
 TRelaxed<bool> EndOfReelInd;
+TRelaxed<bool> LastCardInd;
 TRelaxed<bool> TapeErrorInd;
 TRelaxed<uint16_t> ChrsTransferred;
 TRelaxed<uint16_t> PrinterLineCount;
