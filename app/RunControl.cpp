@@ -4,6 +4,7 @@
 #include "console/ConsoleLogic.h"
 #include "console/IBMTrace.h"
 #include "console/MainForm.h"
+#include "core/Features.h"
 #include "core/Registers.h"
 #include "platform/Dialogs.h"
 #include "unitrecord/IBM1402.h"
@@ -25,6 +26,9 @@ void TRunControl::Begin() {
     ConsoleCommand(CmdSwitchOn, letter - 'A' + 1);
   if (Line.Turbo) ConsoleCommand(*Line.Turbo ? CmdTurboOn : CmdTurboOff);
   if (Line.Trace && Program.Trace() != nullptr) Program.Trace()->SetInstructionTrace(true);
+  // After the first activation, which applied the stored features: the command line's stand.
+  if (Line.Features) SetFeatures(*Line.Features);
+  ChooseCardCode(Line.CardCode);
 
   if (IsDeckName(Line.File) && Program.Reader() != nullptr) {
     // As the operator would; a deck that cannot be read is reported in the error box, once, and
