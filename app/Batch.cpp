@@ -77,12 +77,15 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   TMachine& machine = *new TMachine(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
 
   try {
-    CoreInitCheck = ReadSettings(TIniFile(SettingsFileName())).CoreInitCheck;
+    const TSettings settings = ReadSettings(TIniFile(SettingsFileName()));
+    CoreInitCheck = settings.CoreInitCheck;
+    SetFeatures(line.Features.value_or(settings.Features));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tavro: %s\n", e.what());
     return ExitUsage;
   }
   if (line.CoreSize) machine.SetCoreSize(*line.CoreSize);
+  ChooseCardCode(line.CardCode);
   for (char letter : line.Switches)
     SenseSwitch[letter - 'A'] = true;
   // Nothing to refresh without a display.

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "core/Features.h"
 #include "platform/Exception.h"
 #include "unitrecord/CardReadPunch.h"
 
@@ -25,7 +26,7 @@ std::string TakeValue(const std::string& option, const std::string& inlineValue,
 } // namespace
 
 bool IsDeckName(const std::string& name) {
-  return IsCardFileName(name);
+  return IsCardFileName(name) || IsSimHDeckName(name);
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -99,6 +100,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         throw Exception("--tape needs a unit 1 to 6 and a file, as in 1=TAPE.MT, not \"" + text +
                         "\"");
       line.Tapes.emplace_back(static_cast<unsigned>(text[0] - '0'), text.substr(at + 1));
+    } else if (option == "--features") {
+      std::string error;
+      const std::string list = value();
+      line.Features = ParseFeatureList(list, error);
+      if (!line.Features) throw Exception("--features: " + error);
+    } else if (option == "--card-code") {
+      const std::string name = value();
+      line.CardCode = ParseCardCode(name);
+      if (!line.CardCode)
+        throw Exception("--card-code must be tavro, simh or simh-old, not \"" + name + "\"");
     } else {
       throw Exception("unknown option " + option);
     }
@@ -109,7 +120,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string Usage() {
   return "Usage: tavro [OPTIONS] [FILE]\n"
          "The IBM 1401 emulator. FILE is an OCL script, or a card deck when its name contains\n"
-         ".CRD or .CDR: the deck is loaded, the Load key pressed and the program run.\n"
+         ".CRD or .CDR or ends in .cd (a deck in SimH's card code): the deck is loaded, the\n"
+         "Load key pressed and the program run.\n"
          "\n"
          "Options:\n"
          "  --batch             run without windows; messages go to stderr, and the program\n"
@@ -124,6 +136,10 @@ std::string Usage() {
          "                      when the name contains .MT, else BCD. A tape written during\n"
          "                      the run is saved at its end to 729IV-N.TAP, as unloading it\n"
          "                      would. Repeatable\n"
+         "  --features LIST     processor features, comma-separated, or all: multiply-divide,\n"
+         "                      move-record, bit-test, last-card (default: the settings file)\n"
+         "  --card-code CODE    read card files in this card code: tavro, simh (SimH's current\n"
+         "                      code) or simh-old; default: simh for .cd decks, else tavro\n"
          "  --trace             trace instructions from the start; save the trace to TAVRO.LOG\n"
          "  --turbo             no display refresh while running (the default in batch mode)\n"
          "  --no-turbo          refresh the display while running, also in batch mode\n"

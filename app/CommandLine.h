@@ -1,6 +1,9 @@
 #pragma once
 // TAVRO's command line: tavro [OPTIONS] [FILE]. FILE is an OCL script, or a card deck when its
-// upper-cased name contains ".CRD" or ".CDR".
+// upper-cased name contains ".CRD" or ".CDR" or ends in ".CD" (a SimH deck).
+#include "charsets/CharMap.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +26,8 @@ struct TCommandLine {
   std::string PunchFile;
   std::vector<std::pair<unsigned, std::string>> Tapes; // --tape N=FILE: unit 1-6, file
   std::string File;
+  std::optional<uint8_t> Features;   // --features: the processor features (core/Features.h)
+  std::optional<TCardCode> CardCode; // --card-code
 };
 
 // Throws Exception with a message naming the fault.

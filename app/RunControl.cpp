@@ -5,6 +5,7 @@
 #include "console/IBMTrace.h"
 #include "console/Machine.h"
 #include "console/MainForm.h"
+#include "core/Features.h"
 #include "core/Registers.h"
 #include "platform/Dialogs.h"
 #include "unitrecord/IBM1402.h"
@@ -30,6 +31,9 @@ void TRunControl::Begin() {
   for (const auto& [unit, fileName] : Line.Tapes)
     OperateDevice(
         tapes, [&, unit = unit, &fileName = fileName] { tapes.MountForWriting(unit, fileName); });
+  // After the first activation, which applied the stored features: the command line's stand.
+  if (Line.Features) SetFeatures(*Line.Features);
+  ChooseCardCode(Line.CardCode);
 
   if (IsDeckName(Line.File) && Program.Reader() != nullptr) {
     // As the operator would; a deck that cannot be read is reported in the error box, once, and

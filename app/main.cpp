@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   if (line.Batch && !line.File.empty() && !IsDeckName(line.File)) {
     std::fprintf(stderr,
                  "tavro: %s: OCL scripts cannot run in batch mode yet; name a card deck "
-                 "(.CRD or .CDR)\n",
+                 "(.CRD, .CDR or .cd)\n",
                  line.File.c_str());
     return ExitUsage;
   }

@@ -1,6 +1,7 @@
 #include "asm/Assembler.h"
 
 #include "charsets/IBMChars.h"
+#include "core/Features.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,7 @@ struct TMnemonic {
   char FixedD;                 // d-character implied by an extended mnemonic, 0 when none
   unsigned Shapes;             // forms accepted in the source
   const char* OnlyD = nullptr; // a mnemonic's own restriction of the d-character
+  uint8_t Feature = 0;         // the processor feature the op code needs (core/Features.h)
 };
 
 const TMnemonic Mnemonics[] = {
@@ -63,6 +65,11 @@ const TMnemonic Mnemonics[] = {
     {"H", '.', 0, Shape0 | ShapeA},
     {"CW", 'o', 0, Moves},
     {"U", 'U', 0, ShapeAd},
+    // Optional processor features, refused unless the program may use them.
+    {"M", '@', 0, Moves, nullptr, FeatureMultiplyDivide},
+    {"D", '%', 0, Moves, nullptr, FeatureMultiplyDivide},
+    {"MCM", 'P', 0, Moves, nullptr, FeatureMoveRecord},
+    {"BBE", 'W', 0, Shape0 | ShapeABd, nullptr, FeatureBitTest},
     // Extended branch mnemonics.
     {"BCE", 'B', 0, ShapeABd},
     {"BIN", 'B', 0, ShapeAd},
@@ -339,9 +346,12 @@ struct TLiteral {
 
 class TAssembler {
 public:
+  explicit TAssembler(uint8_t features) : Features(features) {}
   TAssembly Run(const std::vector<std::string>& source);
 
 private:
+  const uint8_t Features;
+
   void Error(unsigned line, const std::string& text) { Result.Messages.push_back({line, text}); }
   void Warning(unsigned line, const std::string& text) {
     Result.Messages.push_back({line, text, true});
@@ -538,6 +548,12 @@ void TAssembler::Pass1Instruction(TStatement& st, const std::string& name,
   const TMnemonic* m = FindMnemonic(name);
   if (m == nullptr) {
     Error(st.Number, "unknown mnemonic: " + name);
+    st.Bad = true;
+    return;
+  }
+  if (m->Feature != 0 && (Features & m->Feature) == 0) {
+    Error(st.Number, name + " needs the processor feature " + FeatureListText(m->Feature) +
+                         " (--features " + FeatureListText(m->Feature) + ")");
     st.Bad = true;
     return;
   }
@@ -951,8 +967,8 @@ bool TAssembly::Failed() const {
                      [](const TAsmMessage& m) { return !m.Warning; });
 }
 
-TAssembly Assemble(const std::vector<std::string>& source) {
-  return TAssembler().Run(source);
+TAssembly Assemble(const std::vector<std::string>& source, uint8_t features) {
+  return TAssembler(features).Run(source);
 }
 
 std::array<uint8_t, 3> EncodeAddress(unsigned value, unsigned index) {

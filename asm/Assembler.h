@@ -58,7 +58,9 @@ constexpr unsigned AsmLoadAreaEnd = 80;
 // Where assembly starts without ORG: behind the print area 201-332.
 constexpr unsigned AsmDefaultOrigin = 333;
 
-TAssembly Assemble(const std::vector<std::string>& source);
+// features: the optional processor features the program may use (core/Features.h); the
+// mnemonics of the others are refused (M and D multiply-divide, MCM move-record, BBE bit-test).
+TAssembly Assemble(const std::vector<std::string>& source, uint8_t features = 0);
 
 // The three codes of an address field; index is 0 or the index register 1-3.
 std::array<uint8_t, 3> EncodeAddress(unsigned value, unsigned index = 0);

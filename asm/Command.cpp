@@ -2,6 +2,7 @@
 
 #include "asm/Assembler.h"
 #include "asm/Loader.h"
+#include "core/Features.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
@@ -13,7 +14,9 @@
 namespace {
 
 int Usage(std::ostream& err) {
-  err << "usage: tavro-asm SOURCE [-o DECK.CRD] [-l LISTING]\n";
+  err << "usage: tavro-asm SOURCE [-o DECK.CRD] [-l LISTING] [--features LIST]\n"
+         "  --features LIST  processor features the program may use, comma-separated, or all:\n"
+         "                   multiply-divide (M, D), move-record (MCM), bit-test (BBE)\n";
   return 2;
 }
 
@@ -68,9 +71,18 @@ std::string DefaultDeckName(const std::string& source) {
 
 int AssemblerCommand(const std::vector<std::string>& args, std::ostream& err) {
   std::string source, deckName, listingName;
+  uint8_t features = NoFeatures;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if ((arg == "-o" || arg == "-l") && i + 1 < args.size()) {
+    if (arg == "--features" && i + 1 < args.size()) {
+      std::string error;
+      const std::optional<uint8_t> list = ParseFeatureList(args[++i], error);
+      if (!list) {
+        err << "tavro-asm: --features: " << error << "\n";
+        return 2;
+      }
+      features = *list;
+    } else if ((arg == "-o" || arg == "-l") && i + 1 < args.size()) {
       (arg == "-o" ? deckName : listingName) = args[++i];
     } else if (!arg.empty() && arg[0] != '-' && source.empty()) {
       source = arg;
@@ -84,7 +96,7 @@ int AssemblerCommand(const std::vector<std::string>& args, std::ostream& err) {
   std::vector<std::string> lines;
   if (!ReadLines(source, lines, err)) return 1;
 
-  TAssembly assembly = Assemble(lines);
+  TAssembly assembly = Assemble(lines, features);
   for (const TAsmMessage& m : assembly.Messages)
     err << source << ":" << m.Line << ": " << (m.Warning ? "warning: " : "error: ") << m.Text
         << "\n";

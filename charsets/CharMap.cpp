@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +222,87 @@ void LookupCMCMapping(const std::string& cmcFileName, const std::string& cardFil
   }
 }
 
+namespace {
+std::atomic<int> ChosenCardCode{-1};
+
+constexpr const char* CardCodeKeys[] = {"TAVRO", "SIMH", "SIMH-OLD"};
+} // namespace
+
+std::optional<TCardCode> ParseCardCode(std::string_view name) {
+  for (TCardCode code : {TCardCode::Tavro, TCardCode::SimH, TCardCode::SimHOld})
+    if (name == CardCodeName(code)) return code;
+  return std::nullopt;
+}
+
+const char* CardCodeName(TCardCode code) {
+  switch (code) {
+  case TCardCode::SimH: return "simh";
+  case TCardCode::SimHOld: return "simh-old";
+  default: return "tavro";
+  }
+}
+
+bool IsSimHDeckName(const std::string& fileName) {
+  return fileName.size() >= 3 && Upper(fileName.substr(fileName.size() - 3)) == ".CD";
+}
+
+void ChooseCardCode(std::optional<TCardCode> code) {
+  ChosenCardCode.store(code ? static_cast<int>(*code) : -1, std::memory_order_relaxed);
+}
+
+TCardCode CardCodeOf(const std::string& cardFileName) {
+  const int chosen = ChosenCardCode.load(std::memory_order_relaxed);
+  if (chosen >= 0) return static_cast<TCardCode>(chosen);
+  return IsSimHDeckName(cardFileName) ? TCardCode::SimH : TCardCode::Tavro;
+}
+
+std::vector<TAlternate> LookupCardCode(const std::string& cmcFileName, TCardCode code) {
+  MappingString = BasicMinChars;
+  const std::string key = CardCodeKeys[static_cast<int>(code)];
+  std::vector<std::string> lines;
+  if (int error = ReadLines(cmcFileName, lines); error != 0)
+    throw Exception("Character Map Control file: " + cmcFileName +
+                    (Missing(error) ? " does not exist"
+                                    : std::string(" cannot be read: ") + std::strerror(error)));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::string where =
+        CR + std::string("in Character Map Control file, line ") + std::to_string(i + 1);
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      try {
+        SetMappingString(line.substr(1, 64));
+      } catch (const Exception& e) {
+        throw Exception(e.Message() + where);
+      }
+      continue;
+    }
+    if (line[0] != '%') continue;
+    std::vector<std::string> words;
+    const std::string text = line.substr(
+        1, line.find(';') == std::string::npos ? std::string::npos : line.find(';') - 1);
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find_first_of(" \t", at);
+      if (end != at) words.push_back(text.substr(at, end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    if (words.empty() || Upper(words[0]) != key) continue;
+    const std::string map = MappingString.Get();
+    std::vector<TAlternate> alternates;
+    for (size_t w = 1; w < words.size(); ++w) {
+      const std::string& pair = words[w];
+      if (pair.size() != 2 || map.find(pair[1]) == std::string::npos)
+        throw Exception("Card code " + key + ": \"" + Visible(pair) +
+                        "\" is no alternate (a file character and a character of the mapping)" +
+                        where);
+      alternates.push_back({pair[0], pair[1]});
+    }
+    return alternates;
+  }
+  throw Exception("Character Map Control file: " + cmcFileName + " has no card code " + key);
+}
+
 std::string GridHeader() {
   std::string header = "   ";
   for (unsigned digit = 0; digit < 16; ++digit)
@@ -294,6 +376,9 @@ void TCharMap::LoadCardFile(const std::string& fileName, const TCardSink& addCar
 
 void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCard) {
   ReportLines.clear();
+  CardCode = UseCMCFile ? CardCodeOf(fileName) : TCardCode::Tavro;
+  // SimH reads lower-case letters as upper case.
+  const bool fold = UpperCaseFlag || CardCode != TCardCode::Tavro;
 
   // Usage: every byte of the file but the line ends, counted in one pass over the whole file.
   UsageCounts.fill(0);
@@ -302,7 +387,7 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
     throw Exception((Missing(error) ? std::string("File does not exist:-") + CR + fileName
                                     : std::string("File cannot be read:-") + CR + fileName + CR +
                                           std::strerror(error)));
-  if (UpperCaseFlag)
+  if (fold)
     for (char& c : data)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   const std::string_view text(data.data(), data.size());
@@ -327,9 +412,23 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
   ReportLines.push_back("");
 
   // The BCD grid comes after the lookup so that it counts with this file's own mapping.
-  if (UseCMCFile) LookupCMCMapping(CMCFile, fileName);
+  std::vector<TAlternate> alternates;
+  if (UseCMCFile) {
+    if (CardCode == TCardCode::Tavro)
+      LookupCMCMapping(CMCFile, fileName);
+    else
+      alternates = LookupCardCode(CMCFile, CardCode);
+  }
   // One copy for the whole load: a script may replace the mapping string meanwhile.
   const std::string map = MappingString.Get();
+  // Each byte's first place in the map, or its alternate's.
+  std::array<int16_t, 256> places;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    places[byte] = static_cast<int16_t>(MapPosition(map, static_cast<char>(byte)));
+  for (const TAlternate& a : alternates) {
+    int16_t& place = places[static_cast<unsigned char>(a.From)];
+    if (place < 0) place = places[static_cast<unsigned char>(a.To)];
+  }
 
   ReportLines.push_back("BCD code usage of loaded file (>99=*):-");
   ReportLines.push_back(GridHeader());
@@ -356,14 +455,11 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
           [](char c) { return BasicMinChars.find(c) == std::string_view::npos; });
   ReportLines.push_back("");
   addList("Unmapped characters (ASCII) used in loaded file:-",
-          [&map](char c) { return MapPosition(map, c) < 0; });
+          [&places](char c) { return places[static_cast<unsigned char>(c)] < 0; });
 
   AddMappingPart(map);
 
-  // Translation, through a table of each byte's first place in the map.
-  std::array<int16_t, 256> places;
-  for (unsigned byte = 0; byte < 256; ++byte)
-    places[byte] = static_cast<int16_t>(MapPosition(map, static_cast<char>(byte)));
+  // Translation, through the table of places.
   auto translated = [&](const std::string& part, size_t count) {
     std::string out = part.substr(0, count);
     for (char& c : out)

@@ -14,6 +14,19 @@
 //
 // With no matching deck name the last mapping line is in force, so a final mapping line is the
 // default for every card file the control file does not name.
+//
+// Card codes. The above is TAVRO's own card code. Decks made for SimH's 1401 (files named ".cd")
+// are in SimH's card code, current or old: their mapping is found in the control file by a card
+// code line instead, and lower-case letters read as upper case, as SimH reads them:
+//
+//   %CODE xy ...  the mapping line read last is card code CODE's (SIMH, SIMH-OLD); each pair xy
+//                 after the name says that the file character x reads as the mapping's y (an
+//                 alternate, such as "(" for "%" in decks punched for the FORTRAN compiler).
+//                 Anything after a ";" is a comment; reading stops here
+//
+// A card code line is a comment to a lookup for TAVRO's card code, and a deck name line to one
+// for a card code. The printer prints, and a saved stacker is written, in the card code and
+// mapping of the card file loaded last, so that the output of a SimH deck compares with SimH's.
 #include "platform/Exception.h"
 #include "platform/Relaxed.h"
 
@@ -21,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +84,29 @@ void EditMappingString(const std::string& text);
 // permission: the message gives the system's reason) or a mapping line holds a duplicate.
 void LookupCMCMapping(const std::string& cmcFileName, const std::string& cardFileName);
 
+enum class TCardCode : uint8_t { Tavro, SimH, SimHOld };
+
+// "tavro", "simh", "simh-old"; nothing for any other name.
+std::optional<TCardCode> ParseCardCode(std::string_view name);
+const char* CardCodeName(TCardCode code);
+// A SimH deck's name: it ends in ".cd", in any case.
+bool IsSimHDeckName(const std::string& fileName);
+
+// The card code chosen for every card file (the command line's --card-code), or none: then a
+// card file is in SimH's current card code when IsSimHDeckName, else in TAVRO's. Any thread.
+void ChooseCardCode(std::optional<TCardCode> code);
+TCardCode CardCodeOf(const std::string& cardFileName);
+
+// A file character that reads as the code of another.
+struct TAlternate {
+  char From, To; // To: the mapping string's character
+};
+
+// Window thread. Looks up the mapping and alternates of a card code other than TAVRO's in the
+// control file and makes the mapping the active mapping string. Throws Exception as
+// LookupCMCMapping, and when the file names no such card code or a card code line is malformed.
+std::vector<TAlternate> LookupCardCode(const std::string& cmcFileName, TCardCode code);
+
 // What a load asks of the character map window: a full load hides it; an unmapped character
 // shows it, so the operator sees the report of the failing file beside the error.
 enum class TWindowAction { None, Show, Hide };
@@ -100,6 +137,8 @@ public:
   const std::array<uint32_t, 256>& Usage() const { return UsageCounts; }
   bool UpperCase() const { return UpperCaseFlag; }
   const std::string& CMCFileName() const { return CMCFile; }
+  // The card code of the card file loaded last; TAVRO's after a script's own mapping.
+  TCardCode LastCardCode() const { return CardCode; }
   // The window's request from the last load (None when it failed before translating).
   TWindowAction LastWindowAction() const { return WindowAction; }
 
@@ -114,6 +153,7 @@ private:
   std::string CMCFile;
   std::array<uint32_t, 256> UsageCounts{};
   bool UpperCaseFlag = false;
+  TCardCode CardCode = TCardCode::Tavro;
   std::vector<std::string> ReportLines;
   TWindowAction WindowAction = TWindowAction::None;
 };

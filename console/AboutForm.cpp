@@ -1,6 +1,7 @@
 #include "console/AboutForm.h"
 
 #include "console/WindowRegistry.h"
+#include "core/Features.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -46,6 +47,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 
 void TAboutForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  const uint8_t features = Features();
+  Label3->setText(QStringLiteral("Features: ") +
+                  QString::fromStdString(features == AllFeatures ? std::string("all")
+                                                                 : FeatureListText(features)));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect desktop = screen->availableGeometry();
     move(desktop.center() - rect().center());

@@ -7,6 +7,7 @@
 #include "console/ProgramNames.h"
 #include "console/Settings.h"
 #include "console/WindowRegistry.h"
+#include "core/Features.h"
 #include "core/Storage.h"
 #include "platform/Exception.h"
 
@@ -49,6 +50,13 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
   auto* features = new QGroupBox(QStringLiteral("Features"), this);
   features->setObjectName(QStringLiteral("GroupBox3"));
   features->setGeometry(8, 176, 332, 56);
+  for (size_t i = 0; i < std::size(FeatureList); ++i) {
+    CBFeature[i] = new QCheckBox(QString::fromUtf8(FeatureList[i].Caption), features);
+    CBFeature[i]->setObjectName(QStringLiteral("CBFeature") +
+                                QString::fromUtf8(FeatureList[i].Key));
+    CBFeature[i]->setGeometry(10 + static_cast<int>(i % 2) * 160, 16 + static_cast<int>(i / 2) * 18,
+                              158, 18);
+  }
 
   PBOK = new QPushButton(QStringLiteral("&OK"), this);
   PBOK->setGeometry(8, 244, 75, 25);
@@ -88,6 +96,14 @@ void TConfigForm::LoadSettings() {
   EBPOSName->setText(QString::fromStdString(StartupScriptName));
   CoreInitCheck = settings.CoreInitCheck;
   CBCoreInitCheck->setChecked(settings.CoreInitCheck);
+  for (size_t i = 0; i < std::size(FeatureList); ++i)
+    CBFeature[i]->setChecked((settings.Features & FeatureList[i].Feature) != 0);
+  // At start-up the stored features are the machine's; later the dialog shows what is stored, and
+  // only OK applies it (a --features of the command line stands until then).
+  if (!FeaturesLoaded) {
+    FeaturesLoaded = true;
+    SetFeatures(settings.Features);
+  }
   QRadioButton* chosen = nullptr;
   for (int i = 0; i < 6; ++i)
     if (settings.Size == static_cast<int>(CoreSizes[i])) chosen = RBCS[i];
@@ -120,6 +136,11 @@ void TConfigForm::PBOKClick() {
   std::string name = ScriptNameWithOCL(EBPOSName->text().toStdString());
   EBPOSName->setText(QString::fromStdString(name));
   WriteSettings(*IniFile, name, CBCoreInitCheck->isChecked(), SelectedSize);
+  uint8_t features = NoFeatures;
+  for (size_t i = 0; i < std::size(FeatureList); ++i)
+    if (CBFeature[i]->isChecked()) features |= FeatureList[i].Feature;
+  WriteFeatureSettings(*IniFile, features);
+  SetFeatures(features);
   if (SelectedSize == 0) return;
   if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
     if (!core->SetCoreSize(SelectedSize))

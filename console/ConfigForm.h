@@ -1,12 +1,16 @@
 #pragma once
 // The configuration dialog: edits the settings file (see Settings.h). The core size is applied
 // when OK is pressed; the start-up script name and the core-read check are stored and take effect
-// the next time the settings are loaded (the next showing of the dialog, or the next start).
+// the next time the settings are loaded (the next showing of the dialog, or the next start). The
+// processor features (core/Features.h) are applied when OK is pressed, and from the settings file
+// at the first loading, at start-up.
+#include "core/Features.h"
 #include "platform/IniFile.h"
 
 #include <QDialog>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -42,6 +46,8 @@ public:
   QLineEdit* EBPOSName;
   QRadioButton* RBCS[6];
   QCheckBox* CBCoreInitCheck;
+  // One per feature, in the order of FeatureList.
+  QCheckBox* CBFeature[std::size(FeatureList)];
   QPushButton* PBOK;
   QPushButton* PBCancel;
 
@@ -50,5 +56,6 @@ protected:
 
 private:
   void FormCreate();
+  bool FeaturesLoaded = false;
   void FormShow();
 };

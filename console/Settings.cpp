@@ -3,6 +3,7 @@
 namespace {
 const std::string Operation = "Operation";
 const std::string CoreStorage = "Core Storage";
+const std::string FeaturesSection = "Features";
 } // namespace
 
 TSettings ReadSettings(const TIniFile& file) {
@@ -10,6 +11,8 @@ TSettings ReadSettings(const TIniFile& file) {
   s.StartupScript = file.ReadString(Operation, "StartupScript", s.StartupScript);
   s.CoreInitCheck = file.ReadBool(Operation, "CoreInitCheck", s.CoreInitCheck);
   s.Size = file.ReadInteger(CoreStorage, "Size", s.Size);
+  for (const TFeatureInfo& f : FeatureList)
+    if (file.ReadBool(FeaturesSection, f.Key, false)) s.Features |= f.Feature;
   return s;
 }
 
@@ -19,4 +22,9 @@ void WriteSettings(TIniFile& file, const std::string& startupScript, bool coreIn
   file.WriteString(Operation, "StartupScript", startupScript);
   file.WriteBool(Operation, "CoreInitCheck", coreInitCheck);
   if (size != 0) file.WriteInteger(CoreStorage, "Size", static_cast<int>(size));
+}
+
+void WriteFeatureSettings(TIniFile& file, uint8_t features) {
+  for (const TFeatureInfo& f : FeatureList)
+    file.WriteBool(FeaturesSection, f.Key, (features & f.Feature) != 0);
 }

@@ -5,6 +5,9 @@
 //   [Operation]     StartupScript (default "PowerOn.OCL"), CoreInitCheck (default 0),
 //                   PowerOn (an older key, removed whenever the settings are stored)
 //   [Core Storage]  Size (default 1400)
+//   [Features]      MultiplyDivide, MoveRecord, BitTest, LastCard: "1" or "0" (default 0); see
+//                   core/Features.h
+#include "core/Features.h"
 #include "platform/IniFile.h"
 
 #include <string>
@@ -13,6 +16,7 @@ struct TSettings {
   std::string StartupScript = "PowerOn.OCL";
   bool CoreInitCheck = false;
   int Size = 1400;
+  uint8_t Features = NoFeatures;
 };
 
 TSettings ReadSettings(const TIniFile& file);
@@ -21,6 +25,9 @@ TSettings ReadSettings(const TIniFile& file);
 // Exception when the file cannot be written.
 void WriteSettings(TIniFile& file, const std::string& startupScript, bool coreInitCheck,
                    unsigned size);
+
+// Stores the features, one key each. Raises Exception as WriteSettings.
+void WriteFeatureSettings(TIniFile& file, uint8_t features);
 
 // The sizes the configuration dialog offers.
 inline constexpr unsigned CoreSizes[] = {1400, 2000, 4000, 8000, 12000, 16000};

@@ -4,10 +4,12 @@
 //
 // B decides by its length: 4 or 7 unconditional, 5 on the indicator named by its d-character,
 // 1 or 8 on the character at BAR equal to the d-character (the 1-character form chains on BAR).
+// BBE (bit-test feature) branches when the character at BAR and the d-character share a bit.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
+#include "core/Features.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -76,7 +78,9 @@ unsigned ReportedLineCount() {
     return on;
   }
   case 35: return TapeErrorInd;
-  default: return SenseSwitch[d - 49]; // 49-55: the sense switches A-G
+  // With the last-card feature, A is the last-card indicator, which sense switch A lets through.
+  case 49: return SenseSwitch[0] && (LastCardInd || !FeatureOn(FeatureLastCard));
+  default: return SenseSwitch[d - 49]; // 50-55: the sense switches B-G
   }
 }
 
@@ -185,6 +189,7 @@ void TraceB() {
       TraceText(std::string("INVALID d-char: ") + BcdToAscii(DChar));
       return;
     }
+    if (DChar == 49 && FeatureOn(FeatureLastCard)) name = "Last Card, Switch A";
     condition = std::string("if Indicator On \"") + BcdToAscii(DChar) + "\" (" + name + ")";
     break;
   }
@@ -263,4 +268,15 @@ void ExecSBRPlain() {
 }
 void TraceSBR() {
   TraceText("SBR Store B-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));
+}
+
+void ExecBBE() {
+  const uint8_t c = CoreRead(BAR);
+  BAR = static_cast<uint16_t>(BAR - 1);
+  if ((c & DChar & 0x3F) != 0) TakeBranch();
+}
+
+void TraceBBE() {
+  TraceText("BBE Branch to " + FormatAddress(AAR) + " If Bit Equal at " + FormatAddress(BAR) +
+            " (\"" + BcdToAscii(CoreRead(BAR)) + "\") to \"" + BcdToAscii(DChar) + "\"");
 }

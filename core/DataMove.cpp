@@ -1,6 +1,7 @@
-// Data-move and word-mark instructions: MCW, LCA, MZ, MN, MCS, SW, CW, CS, MA and NOP. Fields are
-// processed from their units position leftwards, so AAR and BAR count down and are left where the
-// next instruction can chain on them.
+// Data-move and word-mark instructions: MCW, LCA, MZ, MN, MCS, SW, CW, CS, MA and NOP, and MCM of
+// the move-record feature. Fields are processed from their units position leftwards (MCM alone
+// goes rightwards), so AAR and BAR count down and are left where the next instruction can chain on
+// them.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/Instructions.h"
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr uint8_t CodeZero = 10, CodeComma = 27, CodeMinus = 32;
+constexpr uint8_t RecordMark = 26, GroupMark = 63;
 
 // Detail lines cost a string per character; decide once per instruction whether they are wanted.
 bool DetailsWanted() {
@@ -358,4 +360,21 @@ void ExecNOP() {
 }
 void TraceNOP() {
   TraceText("NOP No Operation");
+}
+
+// MCM (move-record feature): left to right, A's characters into B, B keeping its word marks, up to
+// and including a record mark, or a group mark that carries a word mark. Afterwards both registers
+// address the position right of the last one moved.
+void ExecMCM() {
+  TFieldRegisters r;
+  unsigned count = 0;
+  for (bool last = false; !last; ++r.A, ++r.B, ++count) {
+    const TCoreChar a = CoreReadWM(r.A);
+    CoreWrite(r.B, a.CH);
+    last = a.CH == RecordMark || (a.CH == GroupMark && a.WM);
+  }
+  TraceCharsMoved(count);
+}
+void TraceMCM() {
+  TraceText(FromTo("MCM Move chars to Record/Group Mark from "));
 }

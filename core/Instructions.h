@@ -100,6 +100,26 @@ void ExecMCSPlain();
 void ExecSARPlain(); // Branch.cpp
 void ExecSBRPlain(); // Branch.cpp
 
+// Optional features (MultiplyDivide.cpp, DataMove.cpp, Branch.cpp; see Features.h)
+void ExecMultiply();
+void TraceMultiply();
+void ExecDivide();
+void TraceDivide();
+void ExecMCM();
+void TraceMCM();
+void ExecBBE();
+void TraceBBE();
+// The op-code table's entries for them: the routine SetFeatures chose, the feature's own or the
+// invalid op code's (OpCodes.cpp).
+void ExecChosenMultiply();
+void TraceChosenMultiply();
+void ExecChosenDivide();
+void TraceChosenDivide();
+void ExecChosenMCM();
+void TraceChosenMCM();
+void ExecChosenBBE();
+void TraceChosenBBE();
+
 // Invalid op codes (OpCodes.cpp)
 void ExecInvalidOpcode();
 void TraceInvalidOpcode();

@@ -23,6 +23,7 @@ TRelaxed<uint8_t> IOUnitNumber;
 
 TRelaxed<bool> SenseSwitch[7];
 TRelaxed<bool> EndOfReelInd;
+TRelaxed<bool> LastCardInd;
 TRelaxed<bool> TapeErrorInd;
 TRelaxed<uint8_t> TapeUnitSelected{1};
 TRelaxed<uint16_t> ChrsTransferred;

@@ -52,6 +52,9 @@ extern TRelaxed<uint8_t> IOUnitNumber;
 
 extern TRelaxed<bool> SenseSwitch[7]; // A..G
 extern TRelaxed<bool> EndOfReelInd;
+// The card reader's last-card indicator: the hopper was empty after the last card read. Written by
+// the card read-punch; the branch on A reads it with the last-card feature (Features.h).
+extern TRelaxed<bool> LastCardInd;
 extern TRelaxed<bool> TapeErrorInd;
 // The tape unit (1-6) the processor addressed last: B K tests and turns off its indicate.
 extern TRelaxed<uint8_t> TapeUnitSelected;

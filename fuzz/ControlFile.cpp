@@ -1,6 +1,7 @@
-// The Character Map Control file lookup. Input: the card file name up to the first newline, then
-// the control file. A lookup either fails with an Exception or leaves a mapping of at most 64
-// characters active.
+// The Character Map Control file lookups, for a deck name and for the card codes. Input: the card
+// file name up to the first newline, then the control file. A lookup either fails with an
+// Exception or leaves a mapping of at most 64 characters active, and every alternate it gives
+// reads as a character of that mapping.
 #include "Scratch.h"
 #include "charsets/CharMap.h"
 #include "charsets/IBMChars.h"
@@ -17,8 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     LookupCMCMapping(cmc, cardName);
   } catch (const Exception&) {
-    return 0;
   }
   if (MappingString.Get().size() > 64) std::abort();
+  for (TCardCode code : {TCardCode::SimH, TCardCode::SimHOld}) {
+    MappingString = BasicMinChars;
+    try {
+      for (const TAlternate& a : LookupCardCode(cmc, code))
+        if (MappingString.Get().find(a.To) == std::string::npos) std::abort();
+    } catch (const Exception&) {
+    }
+    if (MappingString.Get().size() > 64) std::abort();
+  }
   return 0;
 }

@@ -7,12 +7,14 @@
 // ignored, so device instructions return at once (fuzz/run gives every input a time limit, which a
 // blocked request would exceed). Nor is there a trace log: trace lines are dropped.
 //
-// Input: byte 0 the core size, byte 1 indicators and settings, byte 2 sense switches, bytes 3-4
+// Input: byte 0 the core size, byte 1 indicators and settings (bit 6: every optional feature on,
+// bit 7: the last-card indicator), byte 2 sense switches, bytes 3-4
 // the start address, then one byte per storage position from 1 up: bits 0-5 the character,
 // bit 6 the word mark, bit 7 "never written" (for the uninitialised-storage check).
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
+#include "core/Features.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -56,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OverflowInd = flags & 4;
   TraceInstructions = flags & 8;
   TraceDetails = flags & 16;
+  SetFeatures((flags & 64) != 0 ? AllFeatures : NoFeatures);
+  LastCardInd = (flags & 128) != 0;
   const unsigned size16 = Sizes[data[0] % 6];
   for (unsigned ad = 1; ad < size16 && 4 + ad < size; ++ad) {
     const uint8_t byte = data[4 + ad];

@@ -53,6 +53,7 @@ void TCardReadPunch::Reset() {
     deck.clear();
   Shown = DeckHopper;
   EmptyStopLatch = false;
+  LastCardInd = false;
 }
 
 void TCardReadPunch::ClearStacker(unsigned stacker) {
@@ -66,10 +67,16 @@ void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
     CharMap.LoadCardFile(
         fileName, [&hopper](std::string_view card) { hopper.push_back(card); }, upperCase);
   } catch (...) {
-    if (!hopper.empty()) EmptyStopLatch = false;
+    CardsAdded();
     throw;
   }
-  if (!hopper.empty()) EmptyStopLatch = false;
+  CardsAdded();
+}
+
+void TCardReadPunch::CardsAdded() {
+  if (Decks[DeckHopper].empty()) return;
+  EmptyStopLatch = false;
+  LastCardInd = false;
 }
 
 void TCardReadPunch::LoadKey() {
@@ -81,7 +88,19 @@ void TCardReadPunch::LoadKey() {
 }
 
 void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName) {
-  if (const TCardDeck* deck = Stacker(stacker)) SaveLines(fileName, *deck);
+  const TCardDeck* deck = Stacker(stacker);
+  if (deck == nullptr) return;
+  if (CharMap.LastCardCode() == TCardCode::Tavro) return SaveLines(fileName, *deck);
+  // In the card code of the deck loaded last, through its mapping, as the printer prints.
+  TRecordList cards;
+  std::string card;
+  for (std::string_view c : *deck) {
+    card.assign(c);
+    for (char& ch : card)
+      ch = BcdToMapChar(AsciiToBcdOf(ch));
+    cards.push_back(card);
+  }
+  SaveLines(fileName, cards);
 }
 
 void TCardReadPunch::ReadCard() {
@@ -111,6 +130,7 @@ void TCardReadPunch::ReadCard() {
     hopper.pop_front();
   }
   LastRead = true;
+  LastCardInd = hopper.empty();
   if (CoreWriteStop != 0) {
     for (unsigned column = 1; column <= 80; ++column)
       CoreWrite(column, AsciiToBcdOf(columns[column - 1]));
@@ -165,7 +185,7 @@ void TCardReadPunch::ReloadDeck() {
 }
 
 bool TCardReadPunch::SetCommandLineDeck(const std::string& argument) {
-  if (!IsCardFileName(argument)) return false;
+  if (!IsCardFileName(argument) && !IsSimHDeckName(argument)) return false;
   CardFileName = argument;
   return true;
 }

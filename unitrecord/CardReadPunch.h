@@ -9,7 +9,8 @@
 //
 // A read with no card and no dummy card stops the machine (State := MachineCheck) and sets the
 // empty-stop latch. While it is set every request but reset is ignored, so the rest of an
-// interrupted combined instruction (the punch of an RP) has no effect.
+// interrupted combined instruction (the punch of an RP) has no effect. A read that leaves the
+// hopper empty turns the last-card indicator on (LastCardInd); cards put in turn it off.
 //
 // Threads: requests come from any thread (the processor, the scripts, the console) and run on the
 // sender's thread under the device's lock (TDevice); the operator's actions and the window's reads
@@ -86,6 +87,9 @@ public:
   const std::string& DummyCard() const { return Dummy; }
 
 private:
+  // Cards in the hopper clear the empty-stop latch and the last-card indicator.
+  void CardsAdded();
+
   TCharMap& CharMap;
   std::array<TCardDeck, DeckCount> Decks;
   TDeckId Shown = DeckHopper;

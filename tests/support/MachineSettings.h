@@ -2,6 +2,7 @@
 // Puts back what the console and the trace window set, so that one test's stops, switches and trace
 // options do not reach the next.
 #include "core/CPU.h"
+#include "core/Features.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -23,4 +24,6 @@ inline void ResetMachineSettings() {
   TraceRegisters = false;
   TraceScripts = false;
   TraceThreads = false;
+  SetFeatures(NoFeatures);
+  LastCardInd = false;
 }
