@@ -178,20 +178,22 @@ void TOCLThread::RunCurrent() {
 }
 
 void TOCLThread::WaitStep() {
+  {
+    // Before the console hears of it: whoever learns that the thread waits finds it so.
+    std::lock_guard guard(Lock);
+    InWaitStep = true;
+    NoScript = Current == nullptr;
+  }
   HostRef.ConsoleCommand(CmdUpdateStatus, 0, false);
   TraceThreadLine("Script Suspend");
   if (StartPending) {
     StartPending = false;
     HostRef.ConsoleCommand(CmdPressStart, 0, true);
   }
+  Suspended.Raise();
   uint64_t woken = 0;
   {
     std::unique_lock guard(Lock);
-    InWaitStep = true;
-    NoScript = Current == nullptr;
-    guard.unlock();
-    Suspended.Raise();
-    guard.lock();
     Changed.wait(guard, [this] { return WokenScript != 0 || !Requests.empty() || Stopping; });
     woken = WokenScript;
     WokenScript = 0;
