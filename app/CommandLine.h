@@ -20,6 +20,7 @@ struct TCommandLine {
   std::optional<unsigned> CoreSize;
   std::string Switches; // sense switch letters, A to G
   std::string PunchFile;
+  std::vector<int> Answers; // --answers: the options an OPTION list takes in batch mode, in order
   std::string File;
 };
 

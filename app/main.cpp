@@ -83,13 +83,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!line.File.empty() && !UsableFile(line.File)) return ExitUsage;
-  if (line.Batch && !line.File.empty() && !IsDeckName(line.File)) {
-    std::fprintf(stderr,
-                 "tavro: %s: OCL scripts cannot run in batch mode yet; name a card deck "
-                 "(.CRD or .CDR)\n",
-                 line.File.c_str());
-    return ExitUsage;
-  }
   const std::string programFile = ProgramFile(argv[0]);
   if (!line.Batch && !HaveDisplay()) {
     std::fprintf(stderr, "tavro: no display found; running in batch mode\n");
