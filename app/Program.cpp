@@ -12,6 +12,7 @@
 #include "core/CPU.h"
 #include "core/Registers.h"
 #include "platform/Messages.h"
+#include "scripts/ScriptWindows.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"
 
@@ -49,6 +50,7 @@ void TProgram::Start(bool showWindows) {
   TheMachine =
       std::make_unique<TMachine>(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
   TMachine& machine = *TheMachine;
+  ScriptSubsystem = std::make_unique<TScriptSubsystem>(machine);
 
   auto console = std::make_unique<TMainForm>(machine, Arguments);
   MainForm = console.get();
@@ -64,6 +66,9 @@ void TProgram::Start(bool showWindows) {
   auto printer = std::make_unique<TPrinterForm>(machine.Printer());
   PrinterForm = printer.get();
   Add(std::move(printer), true);
+  Add(ScriptSubsystem->CreateDisplayForm(), false);
+  Add(ScriptSubsystem->CreateEditForm(), false);
+  ScriptSubsystem->Attach(MainForm);
   Add(std::make_unique<TAboutForm>(), false);
   Add(std::make_unique<TConfigForm>(), false);
   Running = true;
@@ -108,6 +113,8 @@ void TProgram::Shutdown() {
   if (!Running) return;
   Running = false;
   ShutdownMessages();
+  // The script thread first: a statement of it may wait for the processor.
+  if (ScriptSubsystem) ScriptSubsystem->StopThread();
   DestroyCPUThread();
   SaveOutput();
   Visible.clear();
@@ -117,5 +124,6 @@ void TProgram::Shutdown() {
   ReaderForm = nullptr;
   PrinterForm = nullptr;
   TraceForm = nullptr;
+  ScriptSubsystem.reset();
   TheMachine.reset();
 }
