@@ -104,12 +104,12 @@ TEST_F(ScriptBatchTest, ScriptErrorEndsWithOneAndNamesTheLine) {
       << run.Errors;
 }
 
-// An EXEC of a word runs the upper-cased name with .OCL; an error in an EXEC'd script
-// fails the run although its caller goes on.
+// A name without extension, on the command line or in EXEC, is read with .OCL; an error in an
+// EXEC'd script fails the run although its caller goes on.
 TEST_F(ScriptBatchTest, ExecAndItsErrors) {
   Write("MAIN.OCL", "EXEC SUB('x') DISPLAY 'main goes on'");
   Write("SUB.OCL", "DISPLAY 'sub ' + &0 + ' ' + &1\nRETURN");
-  TSession run = Tavro({"MAIN.OCL"});
+  TSession run = Tavro({"MAIN"}); // read from MAIN.OCL
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Output, "sub SUB x\nmain goes on\n");
   EXPECT_TRUE(Contains(run.Errors, "SUB.OCL line 2: No previous CALL")) << run.Errors;
