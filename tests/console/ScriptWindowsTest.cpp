@@ -140,3 +140,19 @@ TEST_F(ScriptWindowsTest, EditorSavesOnlyAChange) {
   EXPECT_FALSE(editor.isVisible());
   EXPECT_EQ(ReadFile(file), "SWITCH A ON\r\n\r\nSWITCH B ON\r\n");
 }
+
+// The command line's script first, else the settings' start-up script when the file exists; a
+// card file on the command line is the reader's deck, not a script.
+TEST_F(ScriptWindowsTest, StartupScript) {
+  const std::string startup = Write("POWERON.OCL", "SWITCH A ON");
+  Scripts().StartupScript({}, Dir.filePath("NONE.OCL").toStdString());
+  EXPECT_TRUE(Scripts().ScriptName().empty());
+  EXPECT_FALSE(Console().PBScript->isEnabled());
+  Scripts().StartupScript({"DECK.CRD"}, startup);
+  EXPECT_TRUE(Scripts().ScriptName().empty());
+  Scripts().StartupScript({}, startup);
+  EXPECT_EQ(Scripts().ScriptName(), startup);
+  EXPECT_TRUE(WaitFor([&] { return Switch(1) && ScriptsEnded(); }));
+  Scripts().StartupScript({Write("ARG.OCL", "SWITCH B ON")}, startup);
+  EXPECT_TRUE(WaitFor([&] { return Switch(2) && ScriptsEnded(); }));
+}
