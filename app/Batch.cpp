@@ -7,12 +7,14 @@
 #include "core/CPU.h"
 #include "core/Registers.h"
 #include "platform/Dialogs.h"
+#include "scripts/ScriptBatch.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include <pthread.h>
@@ -101,7 +103,16 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
     }
   }
 
-  if (!line.File.empty()) {
+  const bool script = !line.File.empty() && !IsDeckName(line.File);
+  TBatchScriptResult scripts;
+  if (script) {
+    std::optional<std::chrono::milliseconds> limit;
+    if (line.Timeout)
+      limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(*line.Timeout));
+    scripts = RunBatchScript(machine, line.File, line.Answers, limit,
+                             [] { return StopSignal.load() != 0; });
+  } else if (!line.File.empty()) {
     TCardReadPunch& reader = machine.Reader();
     try {
       std::lock_guard guard(reader.Lock());
@@ -116,8 +127,8 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
     if (State == InitialCard) machine.Start(false);
   }
 
-  bool timedOut = false;
-  if (line.Timeout) {
+  bool timedOut = scripts.TimedOut;
+  if (line.Timeout && !script) {
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(*line.Timeout));
     if (!WaitForProcessor(limit)) {
@@ -130,7 +141,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   const uint8_t state = State;
   const int signal = StopSignal.load();
   std::fprintf(stderr, "%s\n", ConsoleStatus(state, StopMessage, InstrAddr).Text.c_str());
-  if (state != ProgramHalt) {
+  if (state != ProgramHalt || script) {
     if (signal != 0)
       std::fprintf(stderr, "tavro: stopped by %s\n", SignalName(signal));
     else if (timedOut)
@@ -156,6 +167,12 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   std::fflush(stderr);
 
   if (!saved) return ExitNotSaved;
+  if (script) {
+    // A script decides what its stops mean; only its errors and the time-out fail the run.
+    if (signal != 0) return ExitSignalBase + signal;
+    if (timedOut) return ExitTimedOut;
+    return scripts.Failed ? ExitStopped : ExitHalted;
+  }
   if (state == ProgramHalt) return ExitHalted;
   if (signal != 0) return ExitSignalBase + signal;
   if (timedOut && state == OperatorHalt) return ExitTimedOut;

@@ -6,6 +6,8 @@
 // the processor started in Run mode. The run ends when the processor stops, or is stopped (the
 // time-out, or SIGTERM, SIGINT or SIGHUP, as the console's Stop would); then the output is saved,
 // the console's final status line goes to stderr and the exit status tells the outcome.
+// A script (any file that is no card deck) runs instead until it has ended and the processor has
+// stopped; its exit status tells whether a script error ended a script (scripts/ScriptBatch.h).
 #include "app/CommandLine.h"
 
 #include <string>
@@ -13,6 +15,7 @@
 // Exit statuses of a batch run.
 constexpr int ExitHalted = 0;       // the program stopped at a halt instruction
 constexpr int ExitStopped = 1;      // any other stop: a machine check, the card reader empty, ...
+                                    // for a script: a script error
 constexpr int ExitUsage = 2;        // a bad command line, or a file that cannot be used
 constexpr int ExitTimedOut = 3;     // the time-out was reached
 constexpr int ExitNotSaved = 4;     // the output (print, punch or trace file) could not be saved

@@ -110,6 +110,21 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.CardCode = ParseCardCode(name);
       if (!line.CardCode)
         throw Exception("--card-code must be tavro, simh or simh-old, not \"" + name + "\"");
+    } else if (option == "--answers") {
+      const std::string text = value();
+      line.Answers.clear();
+      size_t at = 0;
+      for (;;) {
+        const size_t comma = text.find(',', at);
+        const std::string number = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (number.empty() || number.size() > 9 ||
+            number.find_first_not_of("0123456789") != std::string::npos)
+          throw Exception("--answers takes option numbers separated by commas, e.g. 2,1, not \"" +
+                          text + "\"");
+        line.Answers.push_back(std::stoi(number));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
     } else {
       throw Exception("unknown option " + option);
     }
@@ -140,6 +155,8 @@ std::string Usage() {
          "                      move-record, bit-test, last-card (default: the settings file)\n"
          "  --card-code CODE    read card files in this card code: tavro, simh (SimH's current\n"
          "                      code) or simh-old; default: simh for .cd decks, else tavro\n"
+         "  --answers N,N,...   in batch mode, the options a script's OPTION lists take, in\n"
+         "                      order; a list with none left is answered with Cancel\n"
          "  --trace             trace instructions from the start; save the trace to TAVRO.LOG\n"
          "  --turbo             no display refresh while running (the default in batch mode)\n"
          "  --no-turbo          refresh the display while running, also in batch mode\n"
@@ -150,5 +167,9 @@ std::string Usage() {
          "stop (machine check, card reader empty, ...), 2 bad command line or a file that\n"
          "cannot be used, 3 the timeout was reached, 4 an output file could not be saved,\n"
          "128 + N stopped by signal N (SIGTERM, SIGINT, SIGHUP). The print file TAVRO.PRN is\n"
-         "written in every case.\n";
+         "written in every case.\n"
+         "A script in batch mode runs until it and the scripts it EXECs have ended and the\n"
+         "processor has stopped; DISPLAY and IARCHECK text goes to stdout and Continue is\n"
+         "taken at once. Exit status: 0 no script error, 1 a script error (named with the\n"
+         "script and line on stderr), 3 the timeout was reached; 2, 4 and 128 + N as above.\n";
 }

@@ -25,6 +25,7 @@ struct TCommandLine {
   std::string Switches; // sense switch letters, A to G
   std::string PunchFile;
   std::vector<std::pair<unsigned, std::string>> Tapes; // --tape N=FILE: unit 1-6, file
+  std::vector<int> Answers; // --answers: the options an OPTION list takes in batch mode, in order
   std::string File;
   std::optional<uint8_t> Features;   // --features: the processor features (core/Features.h)
   std::optional<TCardCode> CardCode; // --card-code

@@ -13,6 +13,7 @@
 #include "core/Registers.h"
 #include "platform/Messages.h"
 #include "tape/IBM729IV.h"
+#include "scripts/ScriptWindows.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"
 
@@ -50,6 +51,7 @@ void TProgram::Start(bool showWindows) {
   TheMachine =
       std::make_unique<TMachine>(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
   TMachine& machine = *TheMachine;
+  ScriptSubsystem = std::make_unique<TScriptSubsystem>(machine);
 
   auto console = std::make_unique<TMainForm>(machine, Arguments);
   MainForm = console.get();
@@ -66,6 +68,9 @@ void TProgram::Start(bool showWindows) {
   PrinterForm = printer.get();
   Add(std::move(printer), true);
   Add(std::make_unique<TTapeUnitForm>(machine.Tapes()), true);
+  Add(ScriptSubsystem->CreateDisplayForm(), false);
+  Add(ScriptSubsystem->CreateEditForm(), false);
+  ScriptSubsystem->Attach(MainForm);
   Add(std::make_unique<TAboutForm>(), false);
   Add(std::make_unique<TConfigForm>(), false);
   Running = true;
@@ -115,6 +120,8 @@ void TProgram::Shutdown() {
   if (!Running) return;
   Running = false;
   ShutdownMessages();
+  // The script thread first: a statement of it may wait for the processor.
+  if (ScriptSubsystem) ScriptSubsystem->StopThread();
   DestroyCPUThread();
   SaveOutput();
   Visible.clear();
@@ -124,5 +131,6 @@ void TProgram::Shutdown() {
   ReaderForm = nullptr;
   PrinterForm = nullptr;
   TraceForm = nullptr;
+  ScriptSubsystem.reset();
   TheMachine.reset();
 }

@@ -22,6 +22,7 @@ class TMainForm;
 class TReaderForm;
 class TPrinterForm;
 class TTraceForm;
+class TScriptSubsystem;
 
 // Qt wants a private runtime folder and complains on stderr when there is none: gives it one when
 // XDG_RUNTIME_DIR is unset. Before the application object exists.
@@ -52,6 +53,7 @@ public:
   TReaderForm* Reader() const { return ReaderForm; }
   TPrinterForm* Printer() const { return PrinterForm; }
   TTraceForm* Trace() const { return TraceForm; }
+  TScriptSubsystem* Scripts() const { return ScriptSubsystem.get(); }
   // In creation order.
   const std::vector<std::unique_ptr<QWidget>>& Windows() const { return Created; }
 
@@ -61,6 +63,8 @@ private:
   std::vector<std::string> Arguments;
   std::string ProgramFile;
   std::unique_ptr<TMachine> TheMachine;
+  std::unique_ptr<TScriptSubsystem>
+      ScriptSubsystem; // the script thread, before any window and after all
   std::vector<std::unique_ptr<QWidget>> Created;
   std::vector<QWidget*> Visible;
   TMainForm* MainForm = nullptr;

@@ -82,13 +82,14 @@ int main(int argc, char** argv) {
     std::printf("tavro %s\n", TAVRO_VERSION);
     return 0;
   }
-  if (!line.File.empty() && !UsableFile(line.File)) return ExitUsage;
-  if (line.Batch && !line.File.empty() && !IsDeckName(line.File)) {
-    std::fprintf(stderr,
-                 "tavro: %s: OCL scripts cannot run in batch mode yet; name a card deck "
-                 "(.CRD, .CDR or .cd)\n",
-                 line.File.c_str());
-    return ExitUsage;
+  if (!line.File.empty()) {
+    // A script named without an extension is read from the name with ".OCL".
+    std::string file = line.File;
+    struct stat info {};
+    if (!IsDeckName(file) && stat(file.c_str(), &info) != 0 &&
+        file.find('.', file.find_last_of('/') + 1) == std::string::npos)
+      file += ".OCL";
+    if (!UsableFile(file)) return ExitUsage;
   }
   const std::string programFile = ProgramFile(argv[0]);
   if (!line.Batch && !HaveDisplay()) {
