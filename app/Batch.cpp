@@ -88,6 +88,15 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   // Nothing to refresh without a display.
   Turbo = line.Turbo.value_or(true);
   if (line.Trace) SetInstructionTrace(true);
+  for (const auto& [unit, fileName] : line.Tapes) {
+    try {
+      std::lock_guard guard(machine.Tapes().Lock());
+      machine.Tapes().MountForWriting(unit, fileName);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tavro: %s\n", e.what());
+      return ExitUsage;
+    }
+  }
 
   if (!line.File.empty()) {
     TCardReadPunch& reader = machine.Reader();
@@ -136,6 +145,11 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
             }) &&
             saved;
   if (line.Trace) saved = Save([&] { machine.Trace().SaveToFile("TAVRO.LOG"); }) && saved;
+  saved = Save([&] {
+            std::lock_guard guard(machine.Tapes().Lock());
+            machine.Tapes().SaveWrittenTapes();
+          }) &&
+          saved;
   std::fflush(stderr);
 
   if (!saved) return ExitNotSaved;

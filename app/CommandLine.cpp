@@ -92,6 +92,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--punch") {
       line.PunchFile = value();
       if (line.PunchFile.empty()) throw Exception("--punch needs a file name");
+    } else if (option == "--tape") {
+      const std::string text = value();
+      const size_t at = text.find('=');
+      if (at != 1 || text[0] < '1' || text[0] > '6' || at + 1 >= text.size())
+        throw Exception("--tape needs a unit 1 to 6 and a file, as in 1=TAPE.MT, not \"" + text +
+                        "\"");
+      line.Tapes.emplace_back(static_cast<unsigned>(text[0] - '0'), text.substr(at + 1));
     } else {
       throw Exception("unknown option " + option);
     }
@@ -112,6 +119,11 @@ std::string Usage() {
          "  --core-size N       1400, 2000, 4000, 8000, 12000 or 16000 positions\n"
          "  --switches LETTERS  sense switches to turn on, e.g. BDG\n"
          "  --punch FILE        write the normal punch stacker to FILE at the end\n"
+         "  --tape N=FILE       mount the tape image FILE on tape unit N (1 to 6) with write\n"
+         "                      protect off; an empty FILE is a blank tape. The layout is MT\n"
+         "                      when the name contains .MT, else BCD. A tape written during\n"
+         "                      the run is saved at its end to 729IV-N.TAP, as unloading it\n"
+         "                      would. Repeatable\n"
          "  --trace             trace instructions from the start; save the trace to TAVRO.LOG\n"
          "  --turbo             no display refresh while running (the default in batch mode)\n"
          "  --no-turbo          refresh the display while running, also in batch mode\n"

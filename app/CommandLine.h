@@ -3,6 +3,7 @@
 // upper-cased name contains ".CRD" or ".CDR".
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The timeout runs on a timer that counts milliseconds in an int: a longer one would wrap to a
@@ -20,6 +21,7 @@ struct TCommandLine {
   std::optional<unsigned> CoreSize;
   std::string Switches; // sense switch letters, A to G
   std::string PunchFile;
+  std::vector<std::pair<unsigned, std::string>> Tapes; // --tape N=FILE: unit 1-6, file
   std::string File;
 };
 

@@ -12,6 +12,7 @@
 #include "core/CPU.h"
 #include "core/Registers.h"
 #include "platform/Messages.h"
+#include "tape/IBM729IV.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"
 
@@ -64,6 +65,7 @@ void TProgram::Start(bool showWindows) {
   auto printer = std::make_unique<TPrinterForm>(machine.Printer());
   PrinterForm = printer.get();
   Add(std::move(printer), true);
+  Add(std::make_unique<TTapeUnitForm>(machine.Tapes()), true);
   Add(std::make_unique<TAboutForm>(), false);
   Add(std::make_unique<TConfigForm>(), false);
   Running = true;
@@ -97,6 +99,11 @@ void TProgram::SaveOutput() {
   Guarded([this] {
     std::lock_guard guard(TheMachine->Printer().Lock());
     TheMachine->Printer().WriteOutputFile();
+  });
+  // A tape written and not unloaded is saved as unloading it would: nothing written is lost.
+  Guarded([this] {
+    std::lock_guard guard(TheMachine->Tapes().Lock());
+    TheMachine->Tapes().SaveWrittenTapes();
   });
 }
 

@@ -42,8 +42,9 @@ public:
   // The message loop, until the console is closed; the exit status.
   int Run();
   void Shutdown();
-  // Writes the print list to "TAVRO.PRN", once: at the end, or when the program is ended from
-  // outside (its display gone), where the windows can no longer be destroyed.
+  // Writes the print list to "TAVRO.PRN" and saves the tapes written and still mounted, once: at
+  // the end, or when the program is ended from outside (its display gone), where the windows can no
+  // longer be destroyed.
   void SaveOutput();
 
   TMachine& Machine() const { return *TheMachine; }

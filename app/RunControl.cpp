@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "console/ConsoleLogic.h"
 #include "console/IBMTrace.h"
+#include "console/Machine.h"
 #include "console/MainForm.h"
 #include "core/Registers.h"
 #include "platform/Dialogs.h"
@@ -25,6 +26,10 @@ void TRunControl::Begin() {
     ConsoleCommand(CmdSwitchOn, letter - 'A' + 1);
   if (Line.Turbo) ConsoleCommand(*Line.Turbo ? CmdTurboOn : CmdTurboOff);
   if (Line.Trace && Program.Trace() != nullptr) Program.Trace()->SetInstructionTrace(true);
+  TTapeUnits& tapes = Program.Machine().Tapes();
+  for (const auto& [unit, fileName] : Line.Tapes)
+    OperateDevice(
+        tapes, [&, unit = unit, &fileName = fileName] { tapes.MountForWriting(unit, fileName); });
 
   if (IsDeckName(Line.File) && Program.Reader() != nullptr) {
     // As the operator would; a deck that cannot be read is reported in the error box, once, and

@@ -80,6 +80,27 @@ const TMnemonic Mnemonics[] = {
     {"BSS", 'B', 0, ShapeAd, "ABCDEFG"},
 };
 
+// Tape mnemonics, expanded into the unit-address forms of MCW (move mode, data alone), LCA (load
+// mode, with word marks) and U.
+struct TTapeMnemonic {
+  const char* Name;
+  const char* Op;
+  char D;
+  bool WithAddress;
+};
+
+const TTapeMnemonic TapeMnemonics[] = {
+    {"RT", "MCW", 'R', true},  {"RTW", "LCA", 'R', true}, {"WT", "MCW", 'W', true},
+    {"WTW", "LCA", 'W', true}, {"RWD", "U", 'R', false},  {"RUN", "U", 'U', false},
+    {"WTM", "U", 'M', false},
+};
+
+const TTapeMnemonic* FindTapeMnemonic(const std::string& name) {
+  for (const TTapeMnemonic& t : TapeMnemonics)
+    if (name == t.Name) return &t;
+  return nullptr;
+}
+
 const TMnemonic* FindMnemonic(const std::string& name) {
   for (const TMnemonic& m : Mnemonics)
     if (name == m.Name) return &m;
@@ -496,6 +517,24 @@ bool LooksLikeDChar(const std::string& text) {
 
 void TAssembler::Pass1Instruction(TStatement& st, const std::string& name,
                                   const std::string& field) {
+  if (const TTapeMnemonic* t = FindTapeMnemonic(name)) {
+    // The tape forms are written with the unit number alone: RT 1,INPUT is M %U1,INPUT,R.
+    std::vector<std::string> items = SplitOperands(field);
+    if (items.size() != (t->WithAddress ? 2u : 1u)) {
+      Error(st.Number,
+            std::string("bad operand: ") + name +
+                (t->WithAddress ? " needs a tape unit and an address" : " needs a tape unit"));
+      st.Bad = true;
+      return;
+    }
+    if (items[0].size() != 1 || items[0][0] < '1' || items[0][0] > '6') {
+      Error(st.Number, "bad operand: tape unit " + items[0] + " (1 to 6)");
+      st.Bad = true;
+      return;
+    }
+    std::string expanded = "%U" + items[0] + (t->WithAddress ? "," + items[1] : "") + "," + t->D;
+    return Pass1Instruction(st, t->Op, expanded);
+  }
   const TMnemonic* m = FindMnemonic(name);
   if (m == nullptr) {
     Error(st.Number, "unknown mnemonic: " + name);

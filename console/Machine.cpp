@@ -11,6 +11,7 @@ TMachine::TMachine(const std::string& cmcFileName, const std::string& programDir
   TraceLog = &Log;
   ReaderDevice = &CardReadPunch;
   PrinterDevice = &Printer1403;
+  TapeDevice = &TapeUnits;
   CoreSize = 8000;
   UseCMCFile = true;
   ClearCoreAndDevicesIdle();
@@ -22,6 +23,7 @@ TMachine::~TMachine() {
   DestroyCPUThread();
   ReaderDevice = nullptr;
   PrinterDevice = nullptr;
+  TapeDevice = nullptr;
   TraceLog = nullptr;
 }
 

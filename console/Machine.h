@@ -5,9 +5,9 @@
 // - Core storage, the registers and State are process-wide (core/), because the processor and the
 //   devices reach them on every instruction.
 // - TMachine owns the processor thread (created suspended when the machine is made, stopped when
-//   it goes), the character set processor, the card read-punch, the printer and the trace log, and
-//   publishes the devices and the log where the processor finds them (ReaderDevice, PrinterDevice,
-//   TraceLog). One machine at a time.
+//   it goes), the character set processor, the card read-punch, the printer, the tape units and the
+//   trace log, and publishes the devices and the log where the processor finds them (ReaderDevice,
+//   PrinterDevice, TapeDevice, TraceLog). One machine at a time.
 // - The windows own nothing of the machine: they read the models and repaint when a notice tells
 //   them something changed (TNotice: posted, never waited for, coalesced).
 //
@@ -25,6 +25,7 @@
 #include "charsets/CharMap.h"
 #include "core/Trace.h"
 #include "platform/Notice.h"
+#include "tape/TapeUnits.h"
 #include "unitrecord/CardReadPunch.h"
 #include "unitrecord/Printer.h"
 
@@ -43,6 +44,7 @@ public:
   TCardReadPunch& Reader() { return CardReadPunch; }
   TPrinter1403& Printer() { return Printer1403; }
   TTraceLog& Trace() { return Log; }
+  TTapeUnits& Tapes() { return TapeUnits; }
 
   // Start: State := Running, or SingleStep for a step, and a burst; the pending instruction is
   // skipped in Run mode, executed in Step mode. Resume: Run mode, executing the pending
@@ -77,5 +79,6 @@ private:
   TCharMap Map;
   TCardReadPunch CardReadPunch;
   TPrinter1403 Printer1403;
+  TTapeUnits TapeUnits;
   TTraceLog Log;
 };

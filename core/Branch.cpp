@@ -71,7 +71,8 @@ unsigned ReportedLineCount() {
   }
   case 34: {
     bool on = EndOfReelInd;
-    SendDeviceRequest(TapeDevice.load(), TapeIndicateOff, 1);
+    // The indicate of the unit addressed last; the device takes the indicator from it.
+    SendDeviceRequest(TapeDevice.load(), TapeIndicateOff, TapeUnitSelected);
     return on;
   }
   case 35: return TapeErrorInd;

@@ -24,6 +24,7 @@ TRelaxed<uint8_t> IOUnitNumber;
 TRelaxed<bool> SenseSwitch[7];
 TRelaxed<bool> EndOfReelInd;
 TRelaxed<bool> TapeErrorInd;
+TRelaxed<uint8_t> TapeUnitSelected{1};
 TRelaxed<uint16_t> ChrsTransferred;
 TRelaxed<uint16_t> PrinterLineCount;
 
@@ -96,6 +97,8 @@ void ResetProcessorState() {
   IOAddress = false;
   IOUnitType = 0;
   IOUnitNumber = 0;
+  EndOfReelInd = false;
+  TapeUnitSelected = 1;
   InstructionPending = false;
   SetStop(InitialEmpty, "");
 }

@@ -53,6 +53,8 @@ extern TRelaxed<uint8_t> IOUnitNumber;
 extern TRelaxed<bool> SenseSwitch[7]; // A..G
 extern TRelaxed<bool> EndOfReelInd;
 extern TRelaxed<bool> TapeErrorInd;
+// The tape unit (1-6) the processor addressed last: B K tests and turns off its indicate.
+extern TRelaxed<uint8_t> TapeUnitSelected;
 extern TRelaxed<uint16_t> ChrsTransferred;
 extern TRelaxed<uint16_t> PrinterLineCount;
 

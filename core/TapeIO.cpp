@@ -36,6 +36,11 @@ bool ValidDiskUnit(uint8_t unit) {
   return unit == 1 || unit == 2 || unit == 3 || unit == 10;
 }
 
+// The unit whose indicate B K tests; one the tape units refuse selects nothing.
+void SelectTapeUnit(uint8_t unit) {
+  if (unit >= 1 && unit <= 6) TapeUnitSelected = unit;
+}
+
 void TraceTransferred() {
   TraceText("I          " + std::to_string(ChrsTransferred) + " chars transfered");
 }
@@ -45,6 +50,7 @@ void ExecUnitAddress() {
   uint8_t op = OpCode, d = DChar, type = IOUnitType, unit = IOUnitNumber;
   if (op == OpU) {
     uint16_t request;
+    SelectTapeUnit(unit);
     switch (d) {
     case CharU: request = TapeRewindUnload; break;
     case CharM: request = TapeWriteMark; break;
@@ -57,6 +63,7 @@ void ExecUnitAddress() {
   if (op != OpL && op != OpM) Fail(WithChar("Invalid I/O command: ", op));
   if (d != CharR && d != CharW) Fail(WithChar("Invalid R/W Option: ", d));
   if (type == CharU || type == CharB) {
+    SelectTapeUnit(unit);
     uint8_t flags = static_cast<uint8_t>((op == OpM ? TapeWithWordMarks : 0) |
                                          (type == CharU ? TapeEvenParity : 0));
     SendDeviceRequest(TapeDevice.load(), d == CharR ? TapeRead : TapeWrite, unit, flags);

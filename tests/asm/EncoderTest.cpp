@@ -111,6 +111,13 @@ const TFormCase FormCases[] = {
     {"MCW %U1,600,R", 8, 'M', -1, 600, 'R', "U1"},
     {"LCA %B2,600,W", 8, 'L', -1, 600, 'W', "B2"},
     {"U %U3,M", 5, 'U', -1, -1, 'M', "U3"},
+    {"RT 1,FIELD", 8, 'M', -1, 509, 'R', "U1"},
+    {"RTW 2,600", 8, 'L', -1, 600, 'R', "U2"},
+    {"WT 3,600", 8, 'M', -1, 600, 'W', "U3"},
+    {"WTW 6,FIELD+1", 8, 'L', -1, 510, 'W', "U6"},
+    {"RWD 4", 5, 'U', -1, -1, 'R', "U4"},
+    {"RUN 5", 5, 'U', -1, -1, 'U', "U5"},
+    {"WTM 1", 5, 'U', -1, -1, 'M', "U1"},
 };
 
 TEST_F(EncoderTest, InstructionFormsFetchAsIntended) {
@@ -259,6 +266,10 @@ const TErrorCase ErrorCases[] = {
     {{"         MCW  %U1,500", "         END"}, 1, "bad operand"},
     {{"         A    %U1,500", "         END"}, 1, "bad operand"},
     {{"         U    500,R", "         END"}, 1, "bad operand"},
+    {{"         RT   7,500", "         END"}, 1, "bad operand: tape unit 7"},
+    {{"         RT   1", "         END"}, 1, "bad operand: RT needs a tape unit and an address"},
+    {{"         RWD  1,500", "         END"}, 1, "bad operand: RWD needs a tape unit"},
+    {{"         WTM  %U1", "         END"}, 1, "bad operand: tape unit %U1"},
     {{"         DCW  @@", "         END"}, 1, "bad operand"},
     {{"         DCW  @a@", "         END"}, 1, "bad operand"},
     {{"         DCW  12A", "         END"}, 1, "bad operand"},

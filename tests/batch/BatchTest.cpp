@@ -184,6 +184,8 @@ TEST_F(BatchTest, BadCommandLinesAndMissingFilesEndWithTwo) {
       {"--batch", "--punch"},
       {"--batch", Deck("HALT.CRD"), Deck("LOOP.CRD")},
       {"--batch", "NOSUCH.CRD"},
+      {"--batch", "--tape", "1=NOSUCH.MT", Deck("HALT.CRD")},
+      {"--batch", "--tape", "9=NOSUCH.MT", Deck("HALT.CRD")},
   };
   for (const QStringList& arguments : cases) {
     TRun run = Tavro(arguments);

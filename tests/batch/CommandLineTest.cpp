@@ -17,6 +17,8 @@ TEST(CommandLine, OptionsAndFile) {
   EXPECT_EQ(line.File, "deck.crd");
   EXPECT_FALSE(ParseCommandLine({}).Turbo.has_value());
   EXPECT_EQ(ParseCommandLine({"--", "--odd.crd"}).File, "--odd.crd");
+  const std::vector<std::pair<unsigned, std::string>> tapes = {{1, "a.mt"}, {6, "x=y.bcd"}};
+  EXPECT_EQ(ParseCommandLine({"--tape", "1=a.mt", "--tape=6=x=y.bcd"}).Tapes, tapes);
 }
 
 TEST(CommandLine, Faults) {
@@ -30,6 +32,12 @@ TEST(CommandLine, Faults) {
            {"--switches", "H"},
            {"--batch=yes"},
            {"a.crd", "b.crd"},
+           {"--tape"},
+           {"--tape", "0=a.mt"},
+           {"--tape", "7=a.mt"},
+           {"--tape", "1="},
+           {"--tape", "a.mt"},
+           {"--tape", "12=a.mt"},
        }) {
     EXPECT_THROW(ParseCommandLine(words), Exception) << words[0];
   }

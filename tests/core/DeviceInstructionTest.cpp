@@ -162,3 +162,25 @@ TEST_F(DeviceInstructionTest, TapeControlTraceNamesCommandsItRefuses) {
   TraceDecode();
   EXPECT_EQ(Trace.Lines().back(), "I01000 U 5 Tape Unit 1  BackSpace Record");
 }
+
+TEST_F(DeviceInstructionTest, BranchOnTapeIndicateTurnsOffTheUnitAddressedLast) {
+  struct Case {
+    std::string before; // a tape instruction run first, or nothing
+    uint16_t unit;
+  } cases[] = {
+      {"", 1},
+      {"M%U3" + Addr(100) + "R", 3},
+      {"L%B5" + Addr(100) + "W", 5},
+      {"U%U2R", 2},
+      {"U%U4B", 4},                  // refused by the processor, but addressed
+      {"M%U7" + Addr(100) + "R", 1}, // no such unit: the selection stays
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    if (!c.before.empty()) FailureOf([&] { Run(1000, c.before); });
+    Devices.Requests.clear();
+    Run(2000, "B" + Addr(500) + "K");
+    ASSERT_EQ(Devices.Requests.size(), 1u) << c.before;
+    EXPECT_EQ(Devices.Requests[0], (R{TapeIndicateOff, c.unit, 0, ""})) << c.before;
+  }
+}

@@ -1,0 +1,232 @@
+#include "tape/TapeDrive.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+[[noreturn]] void Fail(const std::string& message) {
+  throw Exception(message);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The directory part with its separator, or empty.
+std::string DirectoryOf(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+// The whole file; throws Exception with the system's reason when it cannot be read.
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
+  auto fail = [&](int error) { Fail("Unable to read " + fileName + ": " + std::strerror(error)); };
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr) fail(errno);
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(file);
+  if (error != 0) fail(error);
+  return bytes;
+}
+} // namespace
+
+TTapeDrive::TTapeDrive(uint8_t unitNumber) : Unit(unitNumber) {
+  UpdateDisplay();
+}
+
+void TTapeDrive::DoCoreRead(uint16_t AD, bool& WM, uint8_t& CH) {
+  if (OnCoreRead) {
+    OnCoreRead(AD, WM, CH);
+  } else {
+    // Nothing to read from: a group mark with word mark ends every record at once.
+    WM = true;
+    CH = GroupMarkCode;
+  }
+}
+
+void TTapeDrive::DoCoreWrite(uint16_t AD, bool WM, uint8_t CH) {
+  if (OnCoreWrite) OnCoreWrite(AD, WM, CH);
+}
+
+std::string TTapeDrive::SaveFileName() const {
+  return "729IV-" + std::to_string(Unit) + ".TAP";
+}
+
+void TTapeDrive::Mount(const std::string& fileName) {
+  struct stat info {};
+  if (fileName.empty() || stat(fileName.c_str(), &info) != 0)
+    Fail("Tape file not found: " + fileName);
+  Name = Upper(fileName);
+  FileName = fileName;
+  Tape.Clear();
+  Reading.Reset();
+  Reading.Layout = LayoutForName(Name, Reading.Layout);
+  // A file that is there but cannot be read leaves the new name and an empty image.
+  Tape.Assign(ReadWholeFile(fileName));
+  UpdateDisplay();
+}
+
+void TTapeDrive::Unload() {
+  if (WrittenMark && !Tape.Empty()) {
+    TAtomicFile file(SaveFileName());
+    const std::vector<uint8_t>& bytes = Tape.Bytes();
+    file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    file.Commit();
+    // Saved: a later unload of another tape on this drive must not replace the file.
+    WrittenMark = false;
+  }
+  Tape.Clear();
+  Indicate = false;
+  UpdateDisplay();
+}
+
+void TTapeDrive::Rewind() {
+  Tape.Seek(0);
+  // A record half read, or a BCD record start not yet seen, belongs to the old position.
+  Reading.Reset();
+}
+
+void TTapeDrive::ResetDrive() {
+  Tape.Clear();
+  Reading.Reset();
+  Indicate = false;
+  UpdateDisplay();
+}
+
+void TTapeDrive::ReadRecord(uint16_t address, uint16_t& count) {
+  if (Indicate) Fail("Tape Read with Tape Indicate On");
+  count = 0;
+  bool wordMarkPending = false;
+  for (;;) {
+    bool wm;
+    uint8_t ch;
+    DoCoreRead(address, wm, ch);
+    if (wm && ch == GroupMarkCode) break;
+    const uint8_t c = ReadTapeChar(Tape, Reading, ParityCheck);
+    if (c == WordSeparator) {
+      if (wordMarkPending) Fail("WM followed by WM");
+      wordMarkPending = true;
+      continue;
+    }
+    if (c == TapeMarkCode || c == EndOfData) {
+      Indicate = true;
+      // The next read starts with a record of its own.
+      Reading.AtRecordStart = true;
+      break;
+    }
+    if (c == EndOfRecord) {
+      DoCoreWrite(address, false, GroupMarkCode);
+      break;
+    }
+    DoCoreWrite(address, wordMarkPending, c == BlankSubstitute ? 0 : c);
+    ++address;
+    ++count;
+    wordMarkPending = false;
+  }
+  UpdateDisplay();
+}
+
+void TTapeDrive::CheckWrite() {
+  if (Indicate) Fail("Tape Write with Tape Indicate On");
+  if (WriteProtect) Fail("Tape Write with Write Protect On");
+  if (Name.empty()) {
+    Name = "scratch" + std::to_string(Unit);
+    FileName = Name;
+  }
+}
+
+void TTapeDrive::WriteRecord(uint16_t address, uint16_t& count) {
+  CheckWrite();
+  count = 0;
+  // The record is gathered first: an MT record begins with its length.
+  std::vector<uint8_t> codes;
+  auto put = [&] {
+    const bool any = !codes.empty();
+    WriteTapeRecord(Tape, Reading.Layout, codes, ParityCheck);
+    if (any) WrittenMark = true;
+    Reading.Reset();
+  };
+  try {
+    for (;;) {
+      bool wm;
+      uint8_t ch;
+      DoCoreRead(address, wm, ch);
+      if (wm && ch == GroupMarkCode) break;
+      if (wm) codes.push_back(WordSeparator);
+      codes.push_back(ch == 0 ? BlankSubstitute : ch);
+      ++address;
+      ++count;
+    }
+  } catch (...) {
+    // What was taken from storage before the failure is written.
+    put();
+    throw;
+  }
+  put();
+  UpdateDisplay();
+}
+
+void TTapeDrive::WriteTapeMark() {
+  CheckWrite();
+  WriteTapeMarkRecord(Tape, Reading.Layout, ParityCheck);
+  WrittenMark = true;
+  Reading.Reset();
+  UpdateDisplay();
+}
+
+void TTapeDrive::ZapByte(int32_t offset, uint8_t value) {
+  const size_t saved = Tape.Position();
+  // Negative offsets land far past the end and fail on the read, as they should.
+  Tape.Seek(offset < 0 ? SIZE_MAX : static_cast<size_t>(offset));
+  Tape.ReadByte();
+  Tape.Seek(static_cast<size_t>(offset));
+  Tape.WriteByte(value);
+  Tape.Seek(saved);
+}
+
+void TTapeDrive::UpdateDisplay() {
+  TTapeDriveDisplay d;
+  const size_t slash = Name.find_last_of("/\\");
+  d.TapeName = slash == std::string::npos ? Name : Name.substr(slash + 1);
+  d.Indicate = Indicate;
+  d.MountEnabled = !Name.empty() && Tape.Empty();
+  d.DisMntEnabled = !Tape.Empty();
+  d.LoadEnabled = !Tape.Empty() && Tape.Position() == 0;
+  d.Details = !Tape.Empty();
+  d.Position = Tape.Position();
+  d.Size = Tape.Size();
+  // A patch may leave the position past the end.
+  d.Percent =
+      Tape.Empty()
+          ? 0
+          : static_cast<unsigned>(std::min(Tape.Position(), Tape.Size()) * 100 / Tape.Size());
+  Shown = d;
+}
+
+void TTapeDrive::OpenFile(const std::string& fileName) {
+  LastDir = DirectoryOf(fileName);
+  Mount(fileName);
+}
+
+void TTapeDrive::LoadButton() {
+  uint16_t count = 0;
+  ReadRecord(1, count);
+  UpdateDisplay();
+  if (OnLoadClick) OnLoadClick(*this);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// One 729 IV tape unit without its panel: the tape image in memory (tape/TapeImage.h), its
+// reading state, the tape indicate, write protect and the written mark, and the operations the
+// tape units and the panel's buttons call.
+//
+// The drive knows nothing of core storage: it reads and writes positions through OnCoreRead and
+// OnCoreWrite, which its owner connects to storage. A record read stops at a group mark with word
+// mark in storage, at the end of the tape record (a group mark without word mark is stored after
+// its last character) or at a tape mark (the indicate turns on and blocks reads and writes until
+// it is turned off). A record write takes storage up to a group mark with word mark.
+//
+// The panel shows what UpdateDisplay last took (Display()); operations that the panel does not
+// follow (Rewind, IndicateOff) leave it as it was.
+//
+// Failures throw Exception (or ETapeImage of the image) with the text shown to the operator; an
+// operation ends where it failed: what was stored or written stays, and the count holds the
+// characters moved so far.
+//
+// Threads: no lock of its own; the tape units (TTapeUnits) call it under their device lock.
+#include "tape/TapeImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The shape of the storage events: the code and word mark of position AD, out or in.
+using TCoreReadEvent = std::function<void(uint16_t AD, bool& WM, uint8_t& CH)>;
+using TCoreWriteEvent = std::function<void(uint16_t AD, bool WM, uint8_t CH)>;
+
+// What the panel shows, as UpdateDisplay last took it.
+struct TTapeDriveDisplay {
+  std::string TapeName; // file-name part of the tape name
+  bool Indicate = false;
+  bool MountEnabled = false;
+  bool DisMntEnabled = false;
+  bool LoadEnabled = false;
+  bool Details = false; // position, size, bar and write protect shown
+  size_t Position = 0;
+  size_t Size = 0;
+  unsigned Percent = 0;
+  bool operator==(const TTapeDriveDisplay&) const = default;
+};
+
+class TTapeDrive {
+public:
+  explicit TTapeDrive(uint8_t unitNumber = 0);
+  virtual ~TTapeDrive() = default;
+  TTapeDrive(const TTapeDrive&) = delete;
+  TTapeDrive& operator=(const TTapeDrive&) = delete;
+
+  uint8_t UnitNumber() const { return Unit; }
+  void SetUnitNumber(uint8_t unit) { Unit = unit; }
+
+  TCoreReadEvent OnCoreRead;
+  TCoreWriteEvent OnCoreWrite;
+  std::function<void(TTapeDrive& sender)> OnLoadClick;
+
+  // A missing file fails with "Tape file not found: " + name and changes nothing; a file that is
+  // there but cannot be read leaves the new name and an empty image. Indicate, written mark and
+  // write protect stay.
+  void Mount(const std::string& fileName);
+  // A written image is saved to "729IV-" + unit + ".TAP" in the working directory, replaced
+  // whole; then the image is emptied and the indicate turned off. The name stays for Mount.
+  void Unload();
+  // To the load point; the reading state starts afresh.
+  void Rewind();
+  // System reset: the image emptied, the indicate off. Name, written mark, write protect stay.
+  void ResetDrive();
+  void IndicateOff() { Indicate = false; }
+  void SetWriteProtect(bool on) { WriteProtect = on; }
+  // One record into storage from address on; count: characters stored.
+  void ReadRecord(uint16_t address, uint16_t& count);
+  // One record from storage from address on; count: characters written.
+  void WriteRecord(uint16_t address, uint16_t& count);
+  void WriteTapeMark();
+  // Stores value at offset of the image; the position stays. No check of indicate or write
+  // protect, no written mark, no display. An offset outside the image fails with
+  // "Stream read error" before anything is written, and leaves the position there.
+  void ZapByte(int32_t offset, uint8_t value);
+  void UpdateDisplay();
+
+  // The panel's buttons. Open: the chosen file's directory becomes the last directory and the
+  // file is mounted. Load: a record at 1, then OnLoadClick.
+  void OpenFile(const std::string& fileName);
+  void MountAgain() { Mount(FileName); }
+  void LoadButton();
+
+  const TTapeDriveDisplay& Display() const { return Shown; }
+  const std::string& TapeName() const { return Name; }
+  const std::string& LastDirectory() const { return LastDir; }
+  const TTapeImage& Image() const { return Tape; }
+  TTapeLayout Layout() const { return Reading.Layout; }
+  bool IndicateOn() const { return Indicate; }
+  bool Written() const { return WrittenMark; }
+  bool WriteProtected() const { return WriteProtect; }
+  // The file Unload saves to.
+  std::string SaveFileName() const;
+
+protected:
+  virtual void DoCoreRead(uint16_t AD, bool& WM, uint8_t& CH);
+  virtual void DoCoreWrite(uint16_t AD, bool WM, uint8_t CH);
+
+private:
+  void CheckWrite();
+
+  uint8_t Unit;
+  std::string LastDir;
+  std::string Name;     // upper-cased, as shown and as the layout is chosen by
+  std::string FileName; // as passed: host file names are case-sensitive here
+  TTapeImage Tape;
+  TTapeReadState Reading;
+  bool Indicate = false;
+  bool WrittenMark = false;
+  const bool ParityCheck = true;
+  bool WriteProtect = true;
+  TTapeDriveDisplay Shown;
+};

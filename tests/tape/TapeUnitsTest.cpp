@@ -1,0 +1,205 @@
+// The six tape units: tape requests, the byte patch, machine checks and the registers they leave.
+#include "tape/TapeUnits.h"
+
+#include "core/Registers.h"
+#include "core/Storage.h"
+#include "support/MachineSettings.h"
+#include "support/StorageText.h"
+#include "unitrecord/Support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class TapeUnitsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::current_path(Dir.Root());
+    CoreSize = 16000;
+    CoreClear();
+    ResetMachineSettings();
+    ResetProcessorState();
+    TapeDevice = &Units;
+  }
+  void TearDown() override {
+    TapeDevice = nullptr;
+    ResetMachineSettings();
+    std::filesystem::current_path(Old);
+  }
+
+  void Send(uint16_t op, uint16_t unit, const std::string& text = {}) {
+    SendDeviceRequest(&Units, op, unit, 0, text);
+  }
+  std::string Mount(uint16_t unit, const std::string& name, const std::string& bytes) {
+    const std::string path = Dir.Write(name, bytes);
+    Send(TapeMount, unit, path);
+    return path;
+  }
+
+  std::filesystem::path Old = std::filesystem::current_path();
+  TTempDir Dir;
+  TTapeUnits Units;
+  TErrorBoxes Boxes;
+};
+
+// 80 characters "0" with the record-start bit on the first, and a tape mark.
+std::string Record80() {
+  std::string bytes(80, char(10));
+  bytes[0] = char(128 | 10);
+  return bytes + char(143);
+}
+
+TEST_F(TapeUnitsTest, ResetEmptiesEveryImageAndKeepsTheRest) {
+  Mount(1, "a.bcd", Record80());
+  Mount(4, "b.mt", std::string("\0\0\0\0", 4));
+  Send(TapeProtectOff, 4);
+  BAR = 100;
+  Send(TapeRead, 4); // the tape mark: indicate on
+  ASSERT_TRUE(Units.Drive(4).IndicateOn());
+  TChangeRecorder changes(Units);
+  Send(TapeReset, 0);
+  EXPECT_TRUE(changes.Take());
+  for (unsigned unit = 1; unit <= TapeUnitCount; ++unit) {
+    EXPECT_TRUE(Units.Drive(unit).Image().Empty()) << unit;
+    EXPECT_FALSE(Units.Drive(unit).IndicateOn()) << unit;
+  }
+  EXPECT_EQ(Units.Drive(1).Display().TapeName, "A.BCD");
+  EXPECT_FALSE(Units.Drive(4).WriteProtected());
+  EXPECT_TRUE(Units.Drive(1).WriteProtected());
+  EXPECT_EQ(State.Get(), InitialEmpty);
+}
+
+TEST_F(TapeUnitsTest, RefusalsGoToTheErrorBoxAndLeaveTheState) {
+  struct TCase {
+    uint16_t Op, Unit;
+    const char* Box;
+  } cases[] = {
+      {TapeRead, 0, "Invalid I/O Op for All Tape Units: 6"},
+      {TapeRewind, 7, "Invalid tape unit: 7"},
+      {TapeRead, 65535, "Invalid tape unit: 65535"},
+  };
+  for (const TCase& c : cases) {
+    Boxes.Texts.clear();
+    Send(c.Op, c.Unit);
+    EXPECT_EQ(Boxes.Texts, std::vector<std::string>{c.Box});
+    EXPECT_EQ(State.Get(), InitialEmpty);
+  }
+  Boxes.Texts.clear();
+  SendTapePatch(&Units, 9, 0, 1);
+  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Invalid tape unit: 9"});
+}
+
+TEST_F(TapeUnitsTest, FailuresInsideARequestStopTheMachine) {
+  struct TCase {
+    uint16_t Op, Unit;
+    const char* StopMessage;
+  } cases[] = {
+      {5, 2, "Invalid I/O Op for Tape: 5"},
+      {TapeWrite, 3, "Tape Write with Write Protect On"},
+      {TapeRead, 1, "Tape Read Error"},
+      {TapeMount, 6, "Tape file not found: "},
+  };
+  for (const TCase& c : cases) {
+    ResetProcessorState();
+    BAR = 1234;
+    ChrsTransferred = 17;
+    Send(c.Op, c.Unit);
+    EXPECT_EQ(State.Get(), MachineCheck) << c.StopMessage;
+    EXPECT_EQ(StopMessage.Get(), c.StopMessage);
+    EXPECT_EQ(BAR.Get(), 1234);
+    EXPECT_EQ(ChrsTransferred.Get(), c.Op == TapeRead ? 0 : 17) << c.StopMessage;
+    EXPECT_TRUE(Boxes.Texts.empty());
+  }
+}
+
+TEST_F(TapeUnitsTest, ReadAndWriteAdvanceBARByTheCount) {
+  Mount(2, "in.bcd", Record80());
+  BAR = 1000;
+  Send(TapeRead, 2);
+  EXPECT_EQ(BAR.Get(), 1080);
+  EXPECT_EQ(ChrsTransferred.Get(), 80);
+  EXPECT_EQ(StorageText(1000, 1080), std::string(80, '0') + "g");
+
+  Send(TapeProtectOff, 5);
+  PutStorage(500, "^AB^Cg");
+  CoreWriteWM(503, true);
+  BAR = 500;
+  Send(TapeWrite, 5);
+  EXPECT_EQ(BAR.Get(), 503);
+  EXPECT_EQ(ChrsTransferred.Get(), 3);
+  Send(TapeWriteMark, 5);
+  Send(TapeRewind, 5);
+  BAR = 700;
+  Send(TapeRead, 5);
+  EXPECT_EQ(StorageText(700, 703), "^AB^Cg");
+  Send(TapeRewindUnload, 5);
+  EXPECT_TRUE(Dir.Exists("729IV-5.TAP"));
+  EXPECT_EQ(State.Get(), InitialEmpty);
+}
+
+TEST_F(TapeUnitsTest, AStorageCheckDuringAReadStopsWithItsAddress) {
+  CoreSize = 4000;
+  Mount(1, "long.bcd", Record80());
+  BAR = 3950;
+  Send(TapeRead, 1);
+  EXPECT_EQ(State.Get(), MachineCheck);
+  EXPECT_NE(StopMessage.Get().find("4000"), std::string::npos) << StopMessage.Get();
+  EXPECT_EQ(ChrsTransferred.Get(), 50);
+  EXPECT_EQ(BAR.Get(), 3950);
+}
+
+TEST_F(TapeUnitsTest, LoadKeyReadsAtOneAndReadiesTheProcessor) {
+  Mount(3, "load.bcd", Record80());
+  Send(TapeLoadKey, 3);
+  EXPECT_EQ(State.Get(), InitialTape);
+  EXPECT_EQ(StorageText(1, 81), std::string(80, '0') + "g");
+  EXPECT_EQ(ChrsTransferred.Get(), 80);
+}
+
+TEST_F(TapeUnitsTest, EndOfReelFollowsTheIndicateOfTheUnit) {
+  Mount(2, "tm.bcd", std::string(1, char(143)));
+  BAR = 100;
+  Send(TapeRead, 2);
+  EXPECT_TRUE(Units.Drive(2).IndicateOn());
+  EXPECT_TRUE(EndOfReelInd);
+  Send(TapeIndicateOff, 2);
+  EXPECT_FALSE(Units.Drive(2).IndicateOn());
+  EXPECT_FALSE(EndOfReelInd);
+}
+
+TEST_F(TapeUnitsTest, WriteProtectRequests) {
+  Send(TapeProtectOff, 6);
+  EXPECT_FALSE(Units.Drive(6).WriteProtected());
+  Send(TapeProtectOn, 6);
+  EXPECT_TRUE(Units.Drive(6).WriteProtected());
+}
+
+TEST_F(TapeUnitsTest, BytePatch) {
+  SendTapePatch(&Units, 1, 0, 5);
+  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Stream read error"});
+  EXPECT_TRUE(Units.Drive(1).Image().Empty());
+  Boxes.Texts.clear();
+  Mount(1, "zap.bcd", "\x01\x02");
+  SendTapePatch(&Units, 1, 1, 0x1FF);
+  EXPECT_TRUE(Boxes.Texts.empty());
+  EXPECT_EQ(Units.Drive(1).Image().Bytes(), (std::vector<uint8_t>{1, 0xFF}));
+  EXPECT_EQ(State.Get(), InitialEmpty);
+}
+
+TEST_F(TapeUnitsTest, WrittenTapesAreSavedAtTheEndOfARun) {
+  Units.MountForWriting(1, Dir.Write("blank.mt", ""));
+  Units.MountForWriting(2, Dir.Write("blank2.mt", ""));
+  EXPECT_THROW(Units.MountForWriting(3, "absent.mt"), std::exception);
+  PutStorage(500, "^ABg");
+  CoreWriteWM(502, true);
+  BAR = 500;
+  Send(TapeWrite, 1);
+  BAR = 500;
+  Send(TapeWrite, 2);
+  Send(TapeRewindUnload, 2);
+  std::filesystem::remove("729IV-2.TAP");
+  Units.SaveWrittenTapes();
+  EXPECT_EQ(Dir.Read("729IV-1.TAP"), std::string("\x03\0\0\0\x1d\x31\x32\0\x03\0\0\0", 12));
+  // Unloaded by the program already: not saved again.
+  EXPECT_FALSE(Dir.Exists("729IV-2.TAP"));
+}
+} // namespace
