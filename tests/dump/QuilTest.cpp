@@ -1,0 +1,184 @@
+// QUIL's window (Dump, Find, Exit, also while a dump is under way) and the program's command line.
+#include "charsets/IBMChars.h"
+#include "dump/MainForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A BCD image of records of the given texts and a tape mark.
+void WriteBcd(const std::string& path, const std::vector<std::string>& records) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& record : records)
+    for (size_t i = 0; i < record.size(); ++i) {
+      const uint8_t code = AsciiToBcdOf(record[i]);
+      const uint8_t parity = (std::popcount(static_cast<unsigned>(code)) & 1) ? 0x40 : 0;
+      out.put(static_cast<char>(code | parity | (i == 0 ? 0x80 : 0)));
+    }
+  out.put(static_cast<char>(0x8F));
+}
+
+class QuilTest : public ::testing::Test {
+protected:
+  std::string Path(const char* name) const {
+    return QDir(Folder.path()).filePath(name).toStdString();
+  }
+
+  struct TRun {
+    int Status = -1;
+    std::string Out, Errors;
+  };
+  TRun Quil(const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(Folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUIL_BIN), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    TRun run;
+    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Errors = process.readAllStandardError().toStdString();
+    return run;
+  }
+
+  // Runs the window's event loop until the dump has ended.
+  static void Finish(TMainForm& form) {
+    for (int i = 0; i < 6000 && form.Dumping(); ++i)
+      QTest::qWait(5);
+    ASSERT_FALSE(form.Dumping());
+  }
+
+  QTemporaryDir Folder;
+};
+
+TEST_F(QuilTest, DumpListsTheImageAndFindSelectsTheNextLineHoldingTheText) {
+  WriteBcd(Path("D1401TP.BCD"), {std::string(85, 'A') + "NEEDLE", "HAY", "NEEDLE"});
+  TMainForm form(Path("D1401TP.BCD"));
+  std::vector<QString> messages;
+  form.ShowMessage = form.ShowError = [&](const QString& text) { messages.push_back(text); };
+  form.PBDumpClick();
+  Finish(form);
+  ASSERT_EQ(form.List()->model()->rowCount(), 7);
+  EXPECT_EQ(form.List()->model()->index(0, 0).data().toString(),
+            QStringLiteral("H Block Offset=000000 Size=91"));
+
+  form.FindBox()->setText(QStringLiteral("  NEEDLE "));
+  form.PBFindClick();
+  EXPECT_EQ(form.List()->currentIndex().row(), 2);
+  form.PBFindClick();
+  EXPECT_EQ(form.List()->currentIndex().row(), 6);
+  form.PBFindClick();
+  EXPECT_EQ(form.List()->currentIndex().row(), 2);
+  form.FindBox()->setText(QStringLiteral("STRAW"));
+  form.PBFindClick();
+  EXPECT_EQ(form.List()->currentIndex().row(), 2) << "text found nowhere leaves the selection";
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(QuilTest, AMissingImageIsSaidAndTheListStays) {
+  WriteBcd(Path("tape.bcd"), {"ONE"});
+  TMainForm form(Path("tape.bcd"));
+  std::vector<QString> messages;
+  form.ShowMessage = [&](const QString& text) { messages.push_back(text); };
+  form.ShowError = [&](const QString& text) { messages.push_back("error: " + text); };
+  form.PBDumpClick();
+  Finish(form);
+  ASSERT_EQ(form.List()->model()->rowCount(), 2);
+  QFile::remove(QString::fromStdString(Path("tape.bcd")));
+  form.PBDumpClick();
+  EXPECT_FALSE(form.Dumping());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], QString::fromStdString("Tape file not found: " + Path("tape.bcd")));
+  EXPECT_EQ(form.List()->model()->rowCount(), 2);
+}
+
+// Dump, Find and Exit clicked while a long dump is under way: the new dump starts afresh and
+// lists the whole image once; Exit closes the window at once.
+TEST_F(QuilTest, ClicksDuringALongDumpAreSafe) {
+  std::vector<std::string> records(40000, std::string(300, 'B'));
+  records[39999] = "LAST";
+  WriteBcd(Path("big.bcd"), records);
+  TMainForm form(Path("big.bcd"));
+  form.show();
+  form.SliceMilliseconds = 1;
+  form.ShowMessage = form.ShowError = [](const QString& text) { FAIL() << text.toStdString(); };
+  form.PBDumpClick();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form.Dumping()) << "the image is large enough to take more than one slice";
+  form.FindBox()->setText(QStringLiteral("B"));
+  form.PBFindClick();
+  form.PBDumpClick();
+  QCoreApplication::processEvents();
+  form.PBFindClick();
+  Finish(form);
+  EXPECT_EQ(form.Listing().BlockCount(), 40000u);
+  EXPECT_EQ(form.Listing().LineCount(), 39999u * 5 + 2);
+  form.FindBox()->setText(QStringLiteral("LAST"));
+  form.PBFindClick();
+  EXPECT_EQ(form.List()->currentIndex().row(), static_cast<int>(39999u * 5 + 1));
+
+  form.PBDumpClick();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form.Dumping());
+  form.PBExitClick();
+  EXPECT_FALSE(form.isVisible());
+  QTest::qWait(50);
+  EXPECT_FALSE(form.Dumping()) << "a closed window lists no further";
+}
+
+TEST_F(QuilTest, TheCommandLinePrintsAndFinds) {
+  WriteBcd(Path("D1401TP.BCD"), {std::string(81, 'C') + "X", "YZ"});
+  TRun print = Quil({"--print"});
+  EXPECT_EQ(print.Status, 0) << print.Errors;
+  EXPECT_EQ(print.Out, " Block Offset=000000 Size=82\n"
+                       " 000000 CCCCCCCC CCCCCCCC CCCCCCCC CCCCCCCC CCCCCCCC CCCCCCCC CCCCCCCC "
+                       "CCCCCCCC CCCCCCCC CCCCCCCC \n"
+                       " 000050 CX\n"
+                       " Block Offset=000052 Size=2\n"
+                       " 000052 YZ\n");
+
+  TRun found = Quil({"--find", "yz"});
+  EXPECT_EQ(found.Status, 0) << found.Errors;
+  EXPECT_EQ(found.Out, " 000052 YZ\n");
+  TRun across = Quil({"--find", "CX", QString::fromStdString(Path("D1401TP.BCD"))});
+  EXPECT_EQ(across.Out, " 000050 CX\n");
+  TRun none = Quil({"--find", "NOTHERE"});
+  EXPECT_EQ(none.Status, 1);
+  EXPECT_EQ(none.Out, "");
+
+  // An MT image, chosen by its name: one record of two characters at offset 4.
+  {
+    std::ofstream mt(Path("tape.mt"), std::ios::binary);
+    const char bytes[] = {2, 0, 0, 0, 0x31, 0x32, 2, 0, 0, 0, 0, 0, 0, 0};
+    mt.write(bytes, sizeof bytes);
+  }
+  TRun mt = Quil({"--print", "tape.mt"});
+  EXPECT_EQ(mt.Status, 0) << mt.Errors;
+  EXPECT_EQ(mt.Out, " Block Offset=000004 Size=2\n 000004 AB\n");
+
+  TRun missing = Quil({"--print", "nothing.bcd"});
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_EQ(missing.Errors, "quil: Tape file not found: nothing.bcd\n");
+  TRun folder = Quil({"--find", "A", "."});
+  EXPECT_EQ(folder.Status, 2);
+  EXPECT_NE(folder.Errors.find("Tape file cannot be read: .: Is a directory"), std::string::npos)
+      << folder.Errors;
+  EXPECT_EQ(Quil({"--find"}).Status, 2);
+  EXPECT_EQ(Quil({"--print", "a", "b"}).Status, 2);
+  EXPECT_EQ(Quil({"--bogus"}).Status, 2);
+}
+} // namespace
