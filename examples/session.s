@@ -10,6 +10,7 @@ START    CS   332                 ; clear the print area
          MCW  @STEP ONE DONE@,213
          W
          H    STEP2               ; first stop: the operator mounts the next reel, say
+         DCW  @ @                 ; its word mark ends the halt
 *
          ORG  500
 STEP2    CS   332
@@ -20,6 +21,7 @@ STEP2    CS   332
          MCW  @STEP TWO@,108
          P
          H    STEP3               ; second stop
+         DCW  @ @                 ; its word mark ends the halt
 *
          ORG  600
 STEP3    CS   332
@@ -27,6 +29,7 @@ STEP3    CS   332
          MCW  @STEP THREE DONE@,215
          W
          H    DONE                ; the end of the job
+         DCW  @ @                 ; its word mark ends the halt
 *
          ORG  700
 DONE     H    DONE

@@ -147,3 +147,20 @@ TEST_F(ScriptBatchTest, ScriptThatCannotBeLoadedEndsWithOne) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_TRUE(Contains(run.Errors, "TAB.OCL line 1: Invalid character: \"\t\"")) << run.Errors;
 }
+
+// The tape example as a user runs it: its script mounts the blank reel shipped beside it, the
+// program writes, reads back and prints its records and unloads the reel, which is saved.
+TEST_F(ScriptBatchTest, TheTapeExampleRunsAWholeTapeSession) {
+  const QDir folder(Folder.path());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(DECK_DIR "/TAPES.CRD"), folder.filePath("TAPES.CRD")));
+  for (const char* name : {"tapes.OCL", "SCRATCH.MT"})
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EXAMPLES_DIR "/") + name, folder.filePath(name)));
+  TSession run = Tavro({"--answers", "1", "tapes.OCL"});
+  EXPECT_EQ(run.Status, 0) << run.Errors;
+  EXPECT_TRUE(Contains(run.Output, "The tape program stopped at 400")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Chosen: 1")) << run.Output;
+  EXPECT_EQ(File("TAPES.PRN").substr(0, 134),
+            PrintLine("ALPHA     0123456789ABCDEFGHIJKLMNOPQRSTg"));
+  EXPECT_GT(File("729IV-1.TAP").size(), 200u);
+  EXPECT_EQ(File("SCRATCH.MT"), "") << "the mounted file itself is never written";
+}
