@@ -33,22 +33,22 @@ public:
     painter->fillRect(option.rect, selected ? palette.highlight().color() : Aqua);
     const QString item = index.data().toString();
     const QString text = item.mid(1);
-    const QColor background = item.startsWith('H') ? QColor(Qt::white) : QToolTipBase(palette);
-    const QFontMetrics metrics(option.font);
-    QRect textRect(option.rect.topLeft(),
-                   QSize(metrics.horizontalAdvance(text), option.rect.height()));
-    painter->fillRect(textRect.intersected(option.rect), background);
+    // The selected line keeps the selection's colour under its text: the selection's text colour
+    // on the light band of a data line could not be read.
+    if (!selected) {
+      const QColor band =
+          item.startsWith('H') ? QColor(Qt::white) : palette.color(QPalette::ToolTipBase);
+      const QFontMetrics metrics(option.font);
+      const QRect textRect(option.rect.topLeft(),
+                           QSize(metrics.horizontalAdvance(text), option.rect.height()));
+      painter->fillRect(textRect.intersected(option.rect), band);
+    }
     painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
     painter->setFont(option.font);
     painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
   }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {720, ItemHeight};
-  }
-
-private:
-  static QColor QToolTipBase(const QPalette& palette) {
-    return palette.color(QPalette::ToolTipBase);
   }
 };
 
