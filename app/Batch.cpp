@@ -15,37 +15,40 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <thread>
-
-#include <pthread.h>
 
 namespace {
 // The signal that ended the run, or 0.
 std::atomic<int> StopSignal{0};
 
-// SIGTERM, SIGINT and SIGHUP are taken by a thread of their own (blocked everywhere else, so every
-// thread made later inherits the block): the run ends as the console's Stop would, and the output
-// so far is saved.
+// SIGTERM, SIGINT and SIGHUP end the run as the console's Stop would, and the output so far is
+// saved. The handler only notes the signal; the waits below stop the processor for it. (A thread of
+// its own waiting for the signals cost a short run more than the rest of its start-up.)
 void CatchStopSignals() {
-  static sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) != 0) continue;
-      int none = 0;
-      StopSignal.compare_exchange_strong(none, signal);
-      StopIfRunning();
-    }
-  }).detach();
+  struct sigaction action {};
+  action.sa_handler = [](int signal) {
+    int none = 0;
+    StopSignal.compare_exchange_strong(none, signal);
+  };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(signal, &action, nullptr);
 }
 
-void WaitUntilStopped() {
-  while (!WaitForProcessor(std::chrono::hours(1))) {
+// Waits until the processor has stopped, stopping it when a stop signal has come; false when the
+// limit has passed first.
+bool WaitForStop(std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = limit ? Clock::now() + *limit : Clock::time_point::max();
+  for (;;) {
+    if (StopSignal.load() != 0) StopIfRunning();
+    auto slice = std::chrono::milliseconds(100);
+    if (limit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (left <= std::chrono::milliseconds(0)) return !ProcessorBusy();
+      slice = std::min(slice, left);
+    }
+    if (WaitForProcessor(slice)) return true;
   }
 }
 
@@ -131,12 +134,12 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   if (line.Timeout && !script) {
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(*line.Timeout));
-    if (!WaitForProcessor(limit)) {
+    if (!WaitForStop(limit)) {
       timedOut = true;
       StopIfRunning();
     }
   }
-  WaitUntilStopped();
+  WaitForStop();
 
   const uint8_t state = State;
   const int signal = StopSignal.load();
