@@ -12,8 +12,8 @@
 #include "core/CPU.h"
 #include "core/Registers.h"
 #include "platform/Messages.h"
-#include "tape/IBM729IV.h"
 #include "scripts/ScriptWindows.h"
+#include "tape/IBM729IV.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"
 
