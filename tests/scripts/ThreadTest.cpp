@@ -120,7 +120,10 @@ TEST_F(ScriptThreadTest, CancelEndsOnlyTheExecutedScript) {
   EXPECT_EQ(Thread.CurrentState(), ScriptNone);
   // A Cancel for a script that is gone changes nothing.
   Load(Folder.Write("WAIT.OCL", "DISPLAY 'w' SWITCH E ON"));
-  Thread.CancelScript(shown.Script);
+  // Taken in the wait step, which the thread enters again: wait for that before the wake, or the
+  // wake's own return to the wait step could be taken for it.
+  Then([&] { Thread.CancelScript(shown.Script); });
+  EXPECT_TRUE(Switches().empty());
   Then([&] { EXPECT_TRUE(Thread.Wake()); });
   EXPECT_EQ(Switches(), std::vector<long>{5});
 }
