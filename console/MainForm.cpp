@@ -11,6 +11,7 @@
 #include "console/IBMTrace.h"
 #include "console/Machine.h"
 #include "console/ScriptControls.h"
+#include "console/WindowPlacement.h"
 #include "console/WindowRegistry.h"
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
@@ -428,24 +429,44 @@ void TMainForm::ClearCoreAndDevices() {
   Machine.ClearCoreAndDevices();
 }
 
+QMargins TMainForm::FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry(), client = window.geometry();
+  if (frame == client) return AssumedFrameMargins;
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+void TMainForm::PlaceWindows(const QRect& available) {
+  QWidget* windows[] = {this,
+                        FindWindow(TWindowId::Core),
+                        FindWindow(TWindowId::Printer),
+                        FindWindow(TWindowId::Reader),
+                        FindWindow(TWindowId::Trace),
+                        FindWindow(TWindowId::Tape),
+                        FindWindow(TWindowId::CharMap)};
+  TWindowFrames frames;
+  QRect* slots[] = {&frames.Console, &frames.Core, &frames.Printer, &frames.Reader,
+                    &frames.Trace,   &frames.Tape, &frames.CharMap};
+  for (size_t i = 0; i < std::size(windows); ++i)
+    if (windows[i] != nullptr)
+      *slots[i] =
+          QRect(windows[i]->pos(), windows[i]->size()).marginsAdded(FrameMargins(*windows[i]));
+  const TWindowFrames placed = ArrangeWindows(available, frames);
+  const QRect* places[] = {&placed.Console, &placed.Core, &placed.Printer, &placed.Reader,
+                           &placed.Trace,   &placed.Tape, &placed.CharMap};
+  for (size_t i = 0; i < std::size(windows); ++i)
+    if (windows[i] != nullptr)
+      windows[i]->setGeometry(places[i]->marginsRemoved(FrameMargins(*windows[i])));
+}
+
 void TMainForm::FormActivate() {
   if (FirstActivation) return;
   FirstActivation = true;
 
-  QRect screen = QGuiApplication::primaryScreen() != nullptr
-                     ? QGuiApplication::primaryScreen()->geometry()
-                     : QRect(0, 0, 1024, 768);
-  QRect console = frameGeometry();
-  if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) {
-    core->move(0, console.height());
-    core->SetCoreSize(8000);
-  }
-  if (QWidget* reader = FindWindow(TWindowId::Reader))
-    reader->move(0, screen.height() - reader->frameGeometry().height() - 30);
-  if (QWidget* printer = FindWindow(TWindowId::Printer)) printer->move(console.width(), 0);
-  if (QWidget* trace = FindWindow(TWindowId::Trace))
-    trace->move(screen.width() - trace->frameGeometry().width(),
-                screen.height() - trace->frameGeometry().height() - 30);
+  PlaceWindows(QGuiApplication::primaryScreen() != nullptr
+                   ? QGuiApplication::primaryScreen()->availableGeometry()
+                   : QRect(0, 0, 1024, 768));
+  if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) core->SetCoreSize(8000);
 
   UseCMCFile = true;
   RBRUN->setChecked(true);

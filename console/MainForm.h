@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMargins>
 
 #include <string>
 #include <vector>
@@ -62,6 +63,11 @@ public:
 
   // Event handlers. PBStartClick serves Start (tag 0) and Resume (tag 1).
   void FormActivate();
+  // Places the windows inside available by their frames (the first activation does, on the
+  // screen's available area).
+  void PlaceWindows(const QRect& available);
+  // A window's frame around its client area: the desktop's when known, else an assumed one.
+  static QMargins FrameMargins(const QWidget& window);
   void PBStartClick(int tag);
   void PBStopClick();
   void PBResetClick();
