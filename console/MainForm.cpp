@@ -203,10 +203,12 @@ void TMainForm::CreateControls() {
   PBStart = button("&Start", "Start/Single step execution", QRect(4, 180, 70, 25), false);
   PBStart->setProperty("tag", 0);
   PBStop = button("S&top", "Stop execution", QRect(78, 180, 70, 25), false);
+  // Alt+R is Reset's and Alt+T Stop's: Resume and Turbo take letters of their own, so that each
+  // mnemonic names one control.
   PBResume =
-      button("&Resume", "Set to Run Mode and Resume execution", QRect(152, 180, 70, 25), false);
+      button("Res&ume", "Set to Run Mode and Resume execution", QRect(152, 180, 70, 25), false);
   PBResume->setProperty("tag", 1);
-  CBTurbo = new QCheckBox(QStringLiteral("&Turbo"), PAMain);
+  CBTurbo = new QCheckBox(QStringLiteral("Tur&bo"), PAMain);
   CBTurbo->setGeometry(234, 183, 80, 20);
   CBTurbo->setToolTip(QStringLiteral("Run faster without display updates"));
 
