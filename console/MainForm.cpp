@@ -18,6 +18,7 @@
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -245,8 +246,10 @@ void TMainForm::CreateControls() {
   });
   for (TClickLabel* l : {RBAdSt, RBCRSt, RBCWSt, RBOCSt})
     connect(l, &TClickLabel::Clicked, this, guarded(&TMainForm::StopChange));
-  for (QLineEdit* e : {EBAdSt, EBCRSt, EBCWSt, EBWVSt, EBOCSt})
-    connect(e, &QLineEdit::textChanged, this, guarded(&TMainForm::StopChange));
+  for (QLineEdit* e : {EBAdSt, EBCRSt, EBCWSt, EBWVSt, EBOCSt}) {
+    connect(e, &QLineEdit::textChanged, this, guarded(&TMainForm::StopFieldEdited));
+    connect(e, &QLineEdit::editingFinished, this, guarded(&TMainForm::StopFieldLeft));
+  }
   connect(PBReset, &QPushButton::clicked, this, guarded(&TMainForm::PBResetClick));
   connect(PBScript, &QPushButton::clicked, this, guarded(&TMainForm::PBScriptClick));
   connect(PBStart, &QPushButton::clicked, this, [this] { Guarded([this] { PBStartClick(0); }); });
@@ -447,11 +450,11 @@ void TMainForm::PlaceWindows(const QRect& available) {
                         FindWindow(TWindowId::Tape),
                         FindWindow(TWindowId::CharMap)};
   TWindowFrames frames;
-  QRect* slots[] = {&frames.Console, &frames.Core, &frames.Printer, &frames.Reader,
+  QRect* sizes[] = {&frames.Console, &frames.Core, &frames.Printer, &frames.Reader,
                     &frames.Trace,   &frames.Tape, &frames.CharMap};
   for (size_t i = 0; i < std::size(windows); ++i)
     if (windows[i] != nullptr)
-      *slots[i] =
+      *sizes[i] =
           QRect(windows[i]->pos(), windows[i]->size()).marginsAdded(FrameMargins(*windows[i]));
   const TWindowFrames placed = ArrangeWindows(available, frames);
   const QRect* places[] = {&placed.Console, &placed.Core, &placed.Printer, &placed.Reader,
@@ -484,6 +487,11 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::PBStartClick(int tag) {
+  // A stop field that does not convert is reported, and nothing starts.
+  if (StopFieldInvalid) {
+    StopFieldReported = true;
+    StopChange();
+  }
   // Refused while the processor is still ending its last burst: the pending instruction must run
   // once, in the next burst, not twice.
   if (tag == 1) {
@@ -529,6 +537,27 @@ void TMainForm::StopChange() {
   WriteValueStop = StopCharValue(EBWVSt->text().toStdString());
   OpcodeStop = StopCharValue(EBOCSt->text().toStdString());
   if (RBSTEP->isChecked()) InstructionTraceOn();
+}
+
+void TMainForm::StopFieldEdited() {
+  // Typing passes through texts that do not convert (an emptied field, a lone sign): they are
+  // reported when the field is left or the machine started, not at every keystroke.
+  try {
+    StopChange();
+    StopFieldInvalid = false;
+  } catch (const Exception&) {
+    StopFieldInvalid = true;
+    StopFieldReported = false;
+  }
+}
+
+void TMainForm::StopFieldLeft() {
+  if (!StopFieldInvalid || StopFieldReported) return;
+  // Start and Resume, when they take the focus, report it themselves.
+  const QWidget* next = QApplication::focusWidget();
+  if (next == PBStart || next == PBResume) return;
+  StopFieldReported = true;
+  StopChange();
 }
 
 void TMainForm::CBSRClick(int tag) {

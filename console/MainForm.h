@@ -74,6 +74,10 @@ public:
   void PBScriptClick();
   void PBExitClick();
   void StopChange();
+  // The stop fields' own handlers: StopChange quietly while typed in, reporting a field that
+  // does not convert once it is left (Return, or the focus elsewhere).
+  void StopFieldEdited();
+  void StopFieldLeft();
   void CBSRClick(int tag);
   void CBTurboClick();
   void LAWindowClick(int tag);
@@ -151,4 +155,7 @@ private:
   std::vector<std::string> Arguments;
   TScriptControls* Scripts = nullptr;
   bool FirstActivation = false;
+  // A stop field's text does not convert; whether that has been reported since it was typed.
+  bool StopFieldInvalid = false;
+  bool StopFieldReported = false;
 };
