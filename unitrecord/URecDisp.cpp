@@ -3,10 +3,12 @@
 #include "console/Fonts.h"
 #include "console/Messages.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +188,11 @@ void TUnitRecordDisplay::paintEvent(QPaintEvent*) {
 
 void TUnitRecordDisplay::resizeEvent(QResizeEvent*) {
   PlaceScrollBar();
+}
+
+// The wheel anywhere on the records scrolls them, as it would on the scroll bar.
+void TUnitRecordDisplay::wheelEvent(QWheelEvent* event) {
+  QCoreApplication::sendEvent(SBRecords, event);
 }
 
 void TUnitRecordDisplay::PlaceScrollBar() {

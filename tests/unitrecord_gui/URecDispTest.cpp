@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -229,3 +230,17 @@ TEST_F(UnitRecordDisplayTest, ShorterListPullsTheViewIn) {
   EXPECT_EQ(Display.Layout().TopRecord(), 1);
 }
 } // namespace
+
+TEST_F(UnitRecordDisplayTest, MouseWheelOverTheRecordsScrollsThem) {
+  Display.SetURMode(URMPRN);
+  for (int i = 1; i <= 200; ++i)
+    Records.push_back("LINE " + std::to_string(i));
+  Display.RefreshRecords();
+  ASSERT_EQ(Display.ScrollBar()->value(), 1);
+  const QPointF over(20, 20);
+  QWheelEvent event(over, Display.mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&Display, &event);
+  EXPECT_GT(Display.ScrollBar()->value(), 1);
+  EXPECT_EQ(Display.Layout().TopRecord(), Display.ScrollBar()->value());
+}
