@@ -305,11 +305,15 @@ TEST_F(ConsoleTest, StepModeSwitchesInstructionTracingOn) {
   QTest::mouseClick(c.PBStart, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Trace().Lines().Count() == 1; }));
   EXPECT_EQ(Trace().Lines().Line(0).substr(0, 10), "I00001 N 1");
-  ASSERT_TRUE(WaitFor([&] { return Status() == " 00001"; })) << Status();
+  // The status line says what the address is, as after a halt or a stop.
+  ASSERT_TRUE(WaitFor([&] { return Status() == "Single Step at 00001"; })) << Status();
+  // Not the message an earlier stop left.
+  SetStopMessage("Program Halt at");
   QTest::mouseClick(c.PBStart, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Trace().Lines().Count() == 2; }));
   EXPECT_EQ(Trace().Lines().Line(1).substr(0, 10), "I00002 . 1");
   EXPECT_EQ(State, SingleStep);
+  ASSERT_TRUE(WaitFor([&] { return Status() == "Single Step at 00002"; })) << Status();
 }
 
 TEST_F(ConsoleTest, StopWhileRunningShowsTheHaltAtOnceAndAgainWhenStopped) {
