@@ -3,7 +3,7 @@
 #include <algorithm>
 
 namespace {
-// Cut to what the area holds from its top left, and moved in only when even that is nothing.
+// Cut to the area's size, then moved into it.
 QRect Inside(const QRect& available, QRect frame) {
   frame.setWidth(std::min(frame.width(), available.width()));
   frame.setHeight(std::min(frame.height(), available.height()));
@@ -13,6 +13,14 @@ QRect Inside(const QRect& available, QRect frame) {
   if (frame.top() < available.top()) frame.moveTop(available.top());
   return frame;
 }
+
+// A window cut to keep clear of its neighbours, unless that leaves too little of it to use: then
+// it keeps its own size where the arrangement puts it, and may cover a neighbour (a small screen).
+QRect Fitted(const QRect& available, const QRect& cut, const QRect& whole) {
+  const bool usable =
+      cut.width() >= std::min(whole.width(), 200) && cut.height() >= std::min(whole.height(), 120);
+  return Inside(available, usable ? cut : whole);
+}
 } // namespace
 
 TWindowFrames ArrangeWindows(const QRect& available, const TWindowFrames& frames) {
@@ -21,31 +29,34 @@ TWindowFrames ArrangeWindows(const QRect& available, const TWindowFrames& frames
   placed.Console = Inside(a, QRect(a.topLeft(), frames.Console.size()));
   const QRect& console = placed.Console;
 
-  QRect core(QPoint(a.left(), console.bottom() + 1), frames.Core.size());
-  core.setBottom(std::min(core.bottom(), a.bottom()));
-  placed.Core = Inside(a, core);
+  const QRect core(QPoint(a.left(), console.bottom() + 1), frames.Core.size());
+  QRect cut = core;
+  cut.setBottom(std::min(cut.bottom(), a.bottom()));
+  placed.Core = Fitted(a, cut, core);
 
   // The printer's height stops at the core display when the two share columns.
-  QRect printer(QPoint(console.right() + 1, a.top()), frames.Printer.size());
-  printer.setRight(std::min(printer.right(), a.right()));
-  if (printer.left() <= placed.Core.right())
-    printer.setBottom(std::min(printer.bottom(), placed.Core.top() - 1));
-  placed.Printer = Inside(a, printer);
+  const QRect printer(QPoint(console.right() + 1, a.top()), frames.Printer.size());
+  cut = printer;
+  cut.setRight(std::min(cut.right(), a.right()));
+  if (cut.left() <= placed.Core.right())
+    cut.setBottom(std::min(cut.bottom(), placed.Core.top() - 1));
+  placed.Printer = Fitted(a, cut, printer);
 
-  QRect reader(QPoint(a.left(), a.bottom() + 1 - frames.Reader.height()), frames.Reader.size());
-  if (reader.top() <= placed.Core.bottom()) reader.setTop(placed.Core.bottom() + 1);
-  reader.setBottom(a.bottom());
-  placed.Reader = Inside(a, reader);
+  const QRect reader(QPoint(a.left(), a.bottom() + 1 - frames.Reader.height()),
+                     frames.Reader.size());
+  cut = reader;
+  if (cut.top() <= placed.Core.bottom()) cut.setTop(placed.Core.bottom() + 1);
+  placed.Reader = Fitted(a, cut, reader);
 
-  QRect trace(QPoint(a.right() + 1 - frames.Trace.width(), a.bottom() + 1 - frames.Trace.height()),
-              frames.Trace.size());
-  if (trace.top() <= placed.Core.bottom() && trace.left() <= placed.Core.right())
-    trace.setTop(placed.Core.bottom() + 1);
-  if (trace.left() <= placed.Reader.right() && trace.top() <= placed.Reader.bottom())
-    trace.setLeft(placed.Reader.right() + 1);
-  trace.setBottom(a.bottom());
-  trace.setRight(a.right());
-  placed.Trace = Inside(a, trace);
+  const QRect trace(
+      QPoint(a.right() + 1 - frames.Trace.width(), a.bottom() + 1 - frames.Trace.height()),
+      frames.Trace.size());
+  cut = trace;
+  if (cut.top() <= placed.Core.bottom() && cut.left() <= placed.Core.right())
+    cut.setTop(placed.Core.bottom() + 1);
+  if (cut.left() <= placed.Reader.right() && cut.top() <= placed.Reader.bottom())
+    cut.setLeft(placed.Reader.right() + 1);
+  placed.Trace = Fitted(a, cut, trace);
 
   QRect tape = frames.Tape;
   if (tape.left() <= console.right() && tape.top() <= console.bottom())
