@@ -62,7 +62,9 @@ protected:
 };
 
 TEST_P(ColumnsTest, EveryColumnIsDrawnBesideTheScrollBar) {
-  if (GetParam().Large) EXPECT_EQ(Display->font().pointSize(), 8);
+  if (GetParam().Large) {
+    EXPECT_EQ(Display->font().pointSize(), 8);
+  }
   // No processor runs here to share the list.
   Display->Records()->push_back(std::string(static_cast<size_t>(Columns()), 'W'));
   Display->RefreshRecords();
@@ -93,5 +95,5 @@ INSTANTIATE_TEST_SUITE_P(Windows, ColumnsTest,
                                            TColumnsCase{"ReaderLarge", false, true},
                                            TColumnsCase{"Printer", true, false},
                                            TColumnsCase{"PrinterLarge", true, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& c) { return std::string(c.param.Name); });
 } // namespace
