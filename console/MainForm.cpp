@@ -449,14 +449,19 @@ void TMainForm::PlaceWindows(const QRect& available) {
                         FindWindow(TWindowId::Trace),
                         FindWindow(TWindowId::Tape),
                         FindWindow(TWindowId::CharMap)};
-  TWindowFrames frames;
+  TWindowFrames frames, minimum;
   QRect* sizes[] = {&frames.Console, &frames.Core, &frames.Printer, &frames.Reader,
                     &frames.Trace,   &frames.Tape, &frames.CharMap};
+  QRect* smallest[] = {&minimum.Console, &minimum.Core, &minimum.Printer, &minimum.Reader,
+                       &minimum.Trace,   &minimum.Tape, &minimum.CharMap};
+  // pos() is where the frame's top left is, or would be.
   for (size_t i = 0; i < std::size(windows); ++i)
-    if (windows[i] != nullptr)
-      *sizes[i] =
-          QRect(windows[i]->pos(), windows[i]->size()).marginsAdded(FrameMargins(*windows[i]));
-  const TWindowFrames placed = ArrangeWindows(available, frames);
+    if (QWidget* window = windows[i]) {
+      const QMargins margins = FrameMargins(*window);
+      *sizes[i] = QRect(window->pos(), window->size().grownBy(margins));
+      *smallest[i] = QRect(QPoint(), window->minimumSize().grownBy(margins));
+    }
+  const TWindowFrames placed = ArrangeWindows(available, frames, minimum);
   const QRect* places[] = {&placed.Console, &placed.Core, &placed.Printer, &placed.Reader,
                            &placed.Trace,   &placed.Tape, &placed.CharMap};
   for (size_t i = 0; i < std::size(windows); ++i)

@@ -16,7 +16,8 @@ struct TWindowFrames {
 // offscreen platform, or a window not yet decorated): a title bar and a thin border.
 constexpr QMargins AssumedFrameMargins(4, 28, 4, 4);
 
-// frames gives each window's frame size and, for the tape units, its own position; the result
-// gives every frame's place and size. A window is made smaller only where its full size would
-// cover a neighbour or leave the area.
-TWindowFrames ArrangeWindows(const QRect& available, const TWindowFrames& frames);
+// frames gives each window's frame size and, for the tape units, its own position, minimum the
+// smallest frame size each window takes; the result gives every frame's place and size. A window
+// is made smaller only where its full size would cover a neighbour or leave the area.
+TWindowFrames ArrangeWindows(const QRect& available, const TWindowFrames& frames,
+                             const TWindowFrames& minimum = {});

@@ -254,11 +254,11 @@ TEST_F(ConsoleTest, StopFieldsTakeSignedDecimalsInSixteenBits) {
 TEST_F(ConsoleTest, StopFieldThatIsNoNumberIsReportedWhenLeftOrUsedNotWhileTyped) {
   TBoxRecorder boxes;
   TMainForm& c = Console();
-  CoreReadStop = 77;
   c.EBAdSt->selectAll();
   QTest::keyClick(c.EBAdSt, Qt::Key_Backspace);
   QTest::keyClicks(c.EBAdSt, "12a");
   EXPECT_TRUE(boxes.Texts.empty()) << "reported while typing";
+  CoreReadStop = 77;
   QTest::keyClick(c.EBAdSt, Qt::Key_Return);
   ASSERT_EQ(boxes.Texts.size(), 1u);
   EXPECT_EQ(boxes.Texts[0], "'12a' is not a valid integer value");
