@@ -64,6 +64,9 @@ TWindowFrames ArrangeWindows(const QRect& available, const TWindowFrames& frames
     tape.moveLeft(console.right() + 1);
   placed.Tape = Inside(a, tape);
 
-  placed.CharMap = Inside(a, QRect(QPoint(console.right() + 1, a.top()), frames.CharMap.size()));
+  const QRect charMap(QPoint(console.right() + 1, a.top()), frames.CharMap.size());
+  cut = charMap;
+  cut.setRight(std::min(cut.right(), a.right()));
+  placed.CharMap = Fitted(a, cut, charMap, minimum.CharMap);
   return placed;
 }
