@@ -71,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
                                            std::pair(QRect(0, 0, 1024, 768), false),
                                            std::pair(QRect(64, 24, 960, 720), true)));
 
-TEST_P(WindowPlacementTest, NoTwoWindowsOverlapOnALargeScreen) {
+class LargeScreenPlacementTest : public WindowPlacementTest {};
+
+TEST_P(LargeScreenPlacementTest, NoTwoWindowsOverlap) {
   const auto& [available, large] = GetParam();
-  if (available.width() < 1280 || available.height() < 997) GTEST_SKIP() << "a small screen";
   SetLarge(large);
   Console().PlaceWindows(available);
   for (size_t i = 0; i < std::size(Placed); ++i)
@@ -89,6 +90,11 @@ TEST_P(WindowPlacementTest, NoTwoWindowsOverlapOnALargeScreen) {
       EXPECT_FALSE(FrameOf(a.Id).intersects(FrameOf(b.Id))) << a.Name << " overlaps " << b.Name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, LargeScreenPlacementTest,
+                         ::testing::Values(std::pair(QRect(0, 0, 1280, 1024), false),
+                                           std::pair(QRect(0, 0, 1280, 1024), true),
+                                           std::pair(QRect(0, 27, 1280, 997), true)));
 
 TEST(WindowArrangement, WindowsTooBigForTheAreaAreCutToIt) {
   const QRect available(10, 20, 600, 400);
