@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("TAVRO Emulator Configuration"));
   setFixedSize(348, 278);
@@ -35,9 +37,13 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
   auto* sizes = new QGroupBox(QStringLiteral("Core Size"), this);
   sizes->setObjectName(QStringLiteral("GroupBox1"));
   sizes->setGeometry(8, 92, 332, 78);
+  // Each size as wide as its text needs ("16000" is the widest), the box widened to hold them.
+  int left = 8;
   for (int i = 0; i < 6; ++i) {
     RBCS[i] = new QRadioButton(QString::number(CoreSizes[i]), sizes);
-    RBCS[i]->setGeometry(8 + i * 54, 22, 54, 20);
+    const int width = std::max(54, RBCS[i]->sizeHint().width());
+    RBCS[i]->setGeometry(left, 22, width, 20);
+    left += width;
     RBCS[i]->setProperty("tag", CoreSizes[i]);
     connect(RBCS[i], &QRadioButton::toggled, this, [this, i](bool checked) {
       if (checked) RBCSClick(CoreSizes[i]);
@@ -63,6 +69,14 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
   PBOK->setDefault(true);
   PBCancel = new QPushButton(QStringLiteral("&Cancel"), this);
   PBCancel->setGeometry(265, 244, 75, 25);
+
+  const int boxWidth = std::max(332, left + 8);
+  if (boxWidth > 332) {
+    for (QGroupBox* box : {general, sizes, features})
+      box->resize(boxWidth, box->height());
+    PBCancel->move(boxWidth + 8 - PBCancel->width(), PBCancel->y());
+    setFixedSize(boxWidth + 16, 278);
+  }
 
   connect(PBBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { PBBrowseClick(); }); });
   connect(PBOK, &QPushButton::clicked, this, [this] {

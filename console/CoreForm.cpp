@@ -7,10 +7,12 @@
 #include "console/WindowRegistry.h"
 #include "core/Storage.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 constexpr int CellsLeft = 40;
@@ -55,6 +57,11 @@ void TCoreForm::FormCreate() {
   CharW = metrics.horizontalAdvance(QLatin1Char('W'));
   CharH = metrics.height();
   RegisterWindow(TWindowId::Core, this);
+}
+
+// The wheel anywhere on the storage rows scrolls them, as it would on the scroll bar.
+void TCoreForm::wheelEvent(QWheelEvent* event) {
+  QCoreApplication::sendEvent(SBBase, event);
 }
 
 void TCoreForm::FormResize() {

@@ -2,7 +2,6 @@
 
 #include "console/Fonts.h"
 #include "console/Guarded.h"
-#include "console/ProgramNames.h"
 #include "console/WindowRegistry.h"
 #include "core/Trace.h"
 
@@ -105,7 +104,7 @@ void TTraceForm::FormCreate() {
   TraceWindow = this;
   PostNoticeAs(TraceOptionsChanged, this, WM_TRACEOPTIONS);
   RegisterWindow(TWindowId::Trace, this);
-  PBSave->setToolTip(QString::fromStdString("Save list to " + ProgramBaseName + ".Log"));
+  PBSave->setToolTip(QStringLiteral("Save list to ") + QString::fromLatin1(TraceLogFileName));
 }
 
 LRESULT TTraceForm::HandleMessage(UINT msg, WPARAM, LPARAM) {

@@ -11,12 +11,14 @@
 #include "console/IBMTrace.h"
 #include "console/Machine.h"
 #include "console/ScriptControls.h"
+#include "console/WindowPlacement.h"
 #include "console/WindowRegistry.h"
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -202,10 +204,12 @@ void TMainForm::CreateControls() {
   PBStart = button("&Start", "Start/Single step execution", QRect(4, 180, 70, 25), false);
   PBStart->setProperty("tag", 0);
   PBStop = button("S&top", "Stop execution", QRect(78, 180, 70, 25), false);
+  // Alt+R is Reset's and Alt+T Stop's: Resume and Turbo take letters of their own, so that each
+  // mnemonic names one control.
   PBResume =
-      button("&Resume", "Set to Run Mode and Resume execution", QRect(152, 180, 70, 25), false);
+      button("Res&ume", "Set to Run Mode and Resume execution", QRect(152, 180, 70, 25), false);
   PBResume->setProperty("tag", 1);
-  CBTurbo = new QCheckBox(QStringLiteral("&Turbo"), PAMain);
+  CBTurbo = new QCheckBox(QStringLiteral("Tur&bo"), PAMain);
   CBTurbo->setGeometry(234, 183, 80, 20);
   CBTurbo->setToolTip(QStringLiteral("Run faster without display updates"));
 
@@ -242,8 +246,10 @@ void TMainForm::CreateControls() {
   });
   for (TClickLabel* l : {RBAdSt, RBCRSt, RBCWSt, RBOCSt})
     connect(l, &TClickLabel::Clicked, this, guarded(&TMainForm::StopChange));
-  for (QLineEdit* e : {EBAdSt, EBCRSt, EBCWSt, EBWVSt, EBOCSt})
-    connect(e, &QLineEdit::textChanged, this, guarded(&TMainForm::StopChange));
+  for (QLineEdit* e : {EBAdSt, EBCRSt, EBCWSt, EBWVSt, EBOCSt}) {
+    connect(e, &QLineEdit::textChanged, this, guarded(&TMainForm::StopFieldEdited));
+    connect(e, &QLineEdit::editingFinished, this, guarded(&TMainForm::StopFieldLeft));
+  }
   connect(PBReset, &QPushButton::clicked, this, guarded(&TMainForm::PBResetClick));
   connect(PBScript, &QPushButton::clicked, this, guarded(&TMainForm::PBScriptClick));
   connect(PBStart, &QPushButton::clicked, this, [this] { Guarded([this] { PBStartClick(0); }); });
@@ -428,24 +434,49 @@ void TMainForm::ClearCoreAndDevices() {
   Machine.ClearCoreAndDevices();
 }
 
+QMargins TMainForm::FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry(), client = window.geometry();
+  if (frame == client) return AssumedFrameMargins;
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+void TMainForm::PlaceWindows(const QRect& available) {
+  QWidget* windows[] = {this,
+                        FindWindow(TWindowId::Core),
+                        FindWindow(TWindowId::Printer),
+                        FindWindow(TWindowId::Reader),
+                        FindWindow(TWindowId::Trace),
+                        FindWindow(TWindowId::Tape),
+                        FindWindow(TWindowId::CharMap)};
+  TWindowFrames frames, minimum;
+  QRect* sizes[] = {&frames.Console, &frames.Core, &frames.Printer, &frames.Reader,
+                    &frames.Trace,   &frames.Tape, &frames.CharMap};
+  QRect* smallest[] = {&minimum.Console, &minimum.Core, &minimum.Printer, &minimum.Reader,
+                       &minimum.Trace,   &minimum.Tape, &minimum.CharMap};
+  // pos() is where the frame's top left is, or would be.
+  for (size_t i = 0; i < std::size(windows); ++i)
+    if (QWidget* window = windows[i]) {
+      const QMargins margins = FrameMargins(*window);
+      *sizes[i] = QRect(window->pos(), window->size().grownBy(margins));
+      *smallest[i] = QRect(QPoint(), window->minimumSize().grownBy(margins));
+    }
+  const TWindowFrames placed = ArrangeWindows(available, frames, minimum);
+  const QRect* places[] = {&placed.Console, &placed.Core, &placed.Printer, &placed.Reader,
+                           &placed.Trace,   &placed.Tape, &placed.CharMap};
+  for (size_t i = 0; i < std::size(windows); ++i)
+    if (windows[i] != nullptr)
+      windows[i]->setGeometry(places[i]->marginsRemoved(FrameMargins(*windows[i])));
+}
+
 void TMainForm::FormActivate() {
   if (FirstActivation) return;
   FirstActivation = true;
 
-  QRect screen = QGuiApplication::primaryScreen() != nullptr
-                     ? QGuiApplication::primaryScreen()->geometry()
-                     : QRect(0, 0, 1024, 768);
-  QRect console = frameGeometry();
-  if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) {
-    core->move(0, console.height());
-    core->SetCoreSize(8000);
-  }
-  if (QWidget* reader = FindWindow(TWindowId::Reader))
-    reader->move(0, screen.height() - reader->frameGeometry().height() - 30);
-  if (QWidget* printer = FindWindow(TWindowId::Printer)) printer->move(console.width(), 0);
-  if (QWidget* trace = FindWindow(TWindowId::Trace))
-    trace->move(screen.width() - trace->frameGeometry().width(),
-                screen.height() - trace->frameGeometry().height() - 30);
+  PlaceWindows(QGuiApplication::primaryScreen() != nullptr
+                   ? QGuiApplication::primaryScreen()->availableGeometry()
+                   : QRect(0, 0, 1024, 768));
+  if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) core->SetCoreSize(8000);
 
   UseCMCFile = true;
   RBRUN->setChecked(true);
@@ -461,6 +492,11 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::PBStartClick(int tag) {
+  // A stop field that does not convert is reported, and nothing starts.
+  if (StopFieldInvalid) {
+    StopFieldReported = true;
+    StopChange();
+  }
   // Refused while the processor is still ending its last burst: the pending instruction must run
   // once, in the next burst, not twice.
   if (tag == 1) {
@@ -506,6 +542,27 @@ void TMainForm::StopChange() {
   WriteValueStop = StopCharValue(EBWVSt->text().toStdString());
   OpcodeStop = StopCharValue(EBOCSt->text().toStdString());
   if (RBSTEP->isChecked()) InstructionTraceOn();
+}
+
+void TMainForm::StopFieldEdited() {
+  // Typing passes through texts that do not convert (an emptied field, a lone sign): they are
+  // reported when the field is left or the machine started, not at every keystroke.
+  try {
+    StopChange();
+    StopFieldInvalid = false;
+  } catch (const Exception&) {
+    StopFieldInvalid = true;
+    StopFieldReported = false;
+  }
+}
+
+void TMainForm::StopFieldLeft() {
+  if (!StopFieldInvalid || StopFieldReported) return;
+  // Start and Resume, when they take the focus, report it themselves.
+  const QWidget* next = QApplication::focusWidget();
+  if (next == PBStart || next == PBResume) return;
+  StopFieldReported = true;
+  StopChange();
 }
 
 void TMainForm::CBSRClick(int tag) {

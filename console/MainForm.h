@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMargins>
 
 #include <string>
 #include <vector>
@@ -62,12 +63,21 @@ public:
 
   // Event handlers. PBStartClick serves Start (tag 0) and Resume (tag 1).
   void FormActivate();
+  // Places the windows inside available by their frames (the first activation does, on the
+  // screen's available area).
+  void PlaceWindows(const QRect& available);
+  // A window's frame around its client area: the desktop's when known, else an assumed one.
+  static QMargins FrameMargins(const QWidget& window);
   void PBStartClick(int tag);
   void PBStopClick();
   void PBResetClick();
   void PBScriptClick();
   void PBExitClick();
   void StopChange();
+  // The stop fields' own handlers: StopChange quietly while typed in, reporting a field that
+  // does not convert once it is left (Return, or the focus elsewhere).
+  void StopFieldEdited();
+  void StopFieldLeft();
   void CBSRClick(int tag);
   void CBTurboClick();
   void LAWindowClick(int tag);
@@ -145,4 +155,7 @@ private:
   std::vector<std::string> Arguments;
   TScriptControls* Scripts = nullptr;
   bool FirstActivation = false;
+  // A stop field's text does not convert; whether that has been reported since it was typed.
+  bool StopFieldInvalid = false;
+  bool StopFieldReported = false;
 };

@@ -640,6 +640,9 @@ bool StartBurst(uint8_t state, bool resume) {
     // A Resume's flag left by a burst that a Stop ended before it began must not make a later
     // Start execute the pending instruction.
     ResumeFlag = resume;
+    // A step says what it is on the console's status line, as a halt or a stop does, instead of
+    // the message of an earlier stop or none. A watch stop during the step replaces it.
+    if (state == SingleStep) SetStopMessage("Single Step at");
     State = state;
   }
   CPUThread->Resume();

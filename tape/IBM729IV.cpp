@@ -14,7 +14,8 @@
 TTapeUnitForm::TTapeUnitForm(TTapeUnits& units, QWidget* parent)
     : QWidget(parent, Qt::Window), Units(units) {
   setWindowTitle(QStringLiteral("IBM Emulation - 729IV Tape Units"));
-  setGeometry(698, 185, 325, 420);
+  move(698, 185);
+  resize(325, 420);
   for (unsigned i = 0; i < TapeUnitCount; ++i) {
     auto* panel = new TTapeDrivePanel(Units.Drive(i + 1), Units.Lock(), this);
     panel->setObjectName(QStringLiteral("TapeDrive%1").arg(i + 1));

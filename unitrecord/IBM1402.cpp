@@ -225,6 +225,6 @@ void TReaderForm::resizeEvent(QResizeEvent*) {
 void TReaderForm::FormResize() {
   const int panelHeight = Panel1->sizeHint().height();
   Panel1->setGeometry(0, height() - panelHeight, width(), panelHeight);
-  Hopper->setGeometry(0, 0, Hopper->width(), std::max(0, height() - panelHeight));
-  Hopper->Relayout();
+  Hopper->setGeometry(0, 0, width(), std::max(0, height() - panelHeight));
+  Hopper->Relayout(false);
 }

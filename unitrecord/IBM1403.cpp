@@ -106,6 +106,6 @@ void TPrinterForm::resizeEvent(QResizeEvent*) {
 void TPrinterForm::FormResize() {
   const int panelHeight = Panel1->sizeHint().height();
   Panel1->setGeometry(0, height() - panelHeight, width(), panelHeight);
-  Printer->setGeometry(0, 0, Printer->width(), std::max(0, height() - panelHeight));
-  Printer->Relayout();
+  Printer->setGeometry(0, 0, width(), std::max(0, height() - panelHeight));
+  Printer->Relayout(false);
 }

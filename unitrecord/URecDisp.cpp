@@ -3,19 +3,24 @@
 #include "console/Fonts.h"
 #include "console/Messages.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 void TURView::SetMode(TURMode mode) {
   ViewMode = mode;
   ColumnCount = mode == URMPRN ? 132 : 80;
 }
 
-void TURView::Measure(int wmWidth, int lineHeight, int height) {
+void TURView::Measure(int wmWidth, int lineHeight, int height, int lineWidth) {
   CharW = wmWidth / 2;
+  LineW = std::max(0, lineWidth);
   // A font without height would make every paint loop for ever.
   LineH = std::max(1, lineHeight);
   AreaHeight = std::max(0, height);
@@ -107,17 +112,20 @@ void TUnitRecordDisplay::SetURMode(TURMode mode) {
   Relayout();
 }
 
-void TUnitRecordDisplay::Relayout() {
+void TUnitRecordDisplay::Relayout(bool ownWidth) {
   QFontMetrics metrics(font());
-  View.Measure(metrics.horizontalAdvance(QStringLiteral("WM")), metrics.height(), height());
-  resize(View.Width(), height());
+  const QString line(static_cast<qsizetype>(View.Columns()), QLatin1Char('W'));
+  const int lineWidth = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(line)));
+  View.Measure(metrics.horizontalAdvance(QStringLiteral("WM")), metrics.height(), height(),
+               std::max(lineWidth, metrics.horizontalAdvance(line)));
+  if (ownWidth) resize(View.Width(), height());
   PlaceScrollBar();
   Bitmap = QImage(View.BitmapWidth(), View.Height(), QImage::Format_RGB32);
   SBRecords->setSingleStep(1);
   SBRecords->setPageStep(View.VisibleLines());
   SBRecords->setRange(View.ScrollMinimum(), View.ScrollMaximum());
   ScrollTo(1, 1);
-  PostMessage(ParentWindow, WM_DISPLAYWIDTH, 0, 0);
+  if (ownWidth) PostMessage(ParentWindow, WM_DISPLAYWIDTH, 0, 0);
 }
 
 void TUnitRecordDisplay::RefreshRecords() {
@@ -180,6 +188,11 @@ void TUnitRecordDisplay::paintEvent(QPaintEvent*) {
 
 void TUnitRecordDisplay::resizeEvent(QResizeEvent*) {
   PlaceScrollBar();
+}
+
+// The wheel anywhere on the records scrolls them, as it would on the scroll bar.
+void TUnitRecordDisplay::wheelEvent(QWheelEvent* event) {
+  QCoreApplication::sendEvent(SBRecords, event);
 }
 
 void TUnitRecordDisplay::PlaceScrollBar() {

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -50,11 +51,13 @@ public:
   unsigned Columns() const { return ColumnCount; }
 
   // The measures of Relayout: wmWidth is the width of the text "WM" in the font, lineHeight its
-  // height, height the display's. Resets the scroll bar to 1..visible lines.
-  void Measure(int wmWidth, int lineHeight, int height);
+  // height, height the display's; lineWidth, when known, the drawn width of a full line of
+  // Columns characters, which a font of fractional advance makes wider than Columns whole
+  // characters. Resets the scroll bar to 1..visible lines.
+  void Measure(int wmWidth, int lineHeight, int height, int lineWidth = 0);
   int CharWidth() const { return CharW; }
   int LineHeight() const { return LineH; }
-  int BitmapWidth() const { return CharW * static_cast<int>(ColumnCount) + 2; }
+  int BitmapWidth() const { return std::max(CharW * static_cast<int>(ColumnCount), LineW) + 2; }
   int Width() const { return BitmapWidth() + URScrollBarWidth; }
   int Height() const { return AreaHeight; }
   int VisibleLines() const { return Visible; }
@@ -84,6 +87,7 @@ private:
   TURMode ViewMode = URMRDR;
   unsigned ColumnCount = 80;
   int CharW = 0;
+  int LineW = 0;
   int LineH = 1;
   int AreaHeight = 0;
   int Visible = 0;
@@ -114,9 +118,10 @@ public:
   }
 
   // Measures the font, sets the width, the visible lines and the scroll bar, scrolls back to
-  // record 1 and posts WM_DISPLAYWIDTH to the parent window. Runs on a font or mode change; the
-  // owner runs it when it is resized.
-  void Relayout();
+  // record 1 and posts WM_DISPLAYWIDTH to the parent window. Runs on a font or mode change. The
+  // owner runs it with ownWidth false when the user resizes it: the display then keeps the width
+  // the owner gave it and posts no notice, so a window widened or narrowed stays so.
+  void Relayout(bool ownWidth = true);
   // The list has changed: new scroll range, repaint.
   void RefreshRecords();
   void ScrollTo(unsigned column, long record);
@@ -132,6 +137,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void changeEvent(QEvent* event) override;
 
 private:

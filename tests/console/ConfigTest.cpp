@@ -154,3 +154,16 @@ TEST_F(ConsoleTest, CancelWritesNothing) {
   Console().MIOptions->trigger();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(SettingsPath())));
 }
+
+TEST_F(ConsoleTest, EveryCoreSizeShowsItsWholeNumberInsideTheDialog) {
+  TConfigForm& config = Config();
+  for (QRadioButton* size : config.RBCS) {
+    const QString text = size->text();
+    EXPECT_GE(size->width(), size->sizeHint().width()) << text.toStdString() << " is clipped";
+    const QWidget* box = size->parentWidget();
+    EXPECT_TRUE(box->rect().contains(size->geometry())) << text.toStdString();
+    EXPECT_TRUE(config.rect().contains(box->geometry())) << text.toStdString();
+  }
+  EXPECT_EQ(config.RBCS[5]->text(), QStringLiteral("16000"));
+  EXPECT_TRUE(config.rect().contains(config.PBCancel->geometry()));
+}

@@ -251,18 +251,35 @@ TEST_F(ConsoleTest, StopFieldsTakeSignedDecimalsInSixteenBits) {
   EXPECT_EQ(WriteValueStop, 0);
 }
 
-TEST_F(ConsoleTest, StopFieldThatIsNoNumberShowsAMessageAndKeepsLaterStops) {
+TEST_F(ConsoleTest, StopFieldThatIsNoNumberIsReportedWhenLeftOrUsedNotWhileTyped) {
   TBoxRecorder boxes;
   TMainForm& c = Console();
+  c.EBAdSt->selectAll();
+  QTest::keyClick(c.EBAdSt, Qt::Key_Backspace);
+  QTest::keyClicks(c.EBAdSt, "12a");
+  EXPECT_TRUE(boxes.Texts.empty()) << "reported while typing";
   CoreReadStop = 77;
-  c.EBAdSt->setText("12a");
+  QTest::keyClick(c.EBAdSt, Qt::Key_Return);
   ASSERT_EQ(boxes.Texts.size(), 1u);
   EXPECT_EQ(boxes.Texts[0], "'12a' is not a valid integer value");
   // The conversion stopped at the address stop: the fields after it were not taken over.
   EXPECT_EQ(CoreReadStop, 77);
+  QTest::keyClick(c.EBAdSt, Qt::Key_Return);
+  EXPECT_EQ(boxes.Texts.size(), 1u) << "reported twice";
+
   c.EBAdSt->clear();
-  EXPECT_EQ(boxes.Texts.size(), 2u);
+  EXPECT_EQ(boxes.Texts.size(), 1u);
+  CardLoaded();
+  QTest::mouseClick(c.PBStart, Qt::LeftButton);
+  ASSERT_EQ(boxes.Texts.size(), 2u);
   EXPECT_EQ(boxes.Texts[1], "'' is not a valid integer value");
+  EXPECT_EQ(State, InitialCard) << "started with a stop that is no number";
+
+  QTest::keyClicks(c.EBAdSt, "7");
+  EXPECT_EQ(AddressStop, 7);
+  EXPECT_EQ(CoreReadStop, 0);
+  QTest::keyClick(c.EBAdSt, Qt::Key_Return);
+  EXPECT_EQ(boxes.Texts.size(), 2u);
 }
 
 TEST(ConsoleLogic, StopAddressValue) {
@@ -288,11 +305,15 @@ TEST_F(ConsoleTest, StepModeSwitchesInstructionTracingOn) {
   QTest::mouseClick(c.PBStart, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Trace().Lines().Count() == 1; }));
   EXPECT_EQ(Trace().Lines().Line(0).substr(0, 10), "I00001 N 1");
-  ASSERT_TRUE(WaitFor([&] { return Status() == " 00001"; })) << Status();
+  // The status line says what the address is, as after a halt or a stop.
+  ASSERT_TRUE(WaitFor([&] { return Status() == "Single Step at 00001"; })) << Status();
+  // Not the message an earlier stop left.
+  SetStopMessage("Program Halt at");
   QTest::mouseClick(c.PBStart, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Trace().Lines().Count() == 2; }));
   EXPECT_EQ(Trace().Lines().Line(1).substr(0, 10), "I00002 . 1");
   EXPECT_EQ(State, SingleStep);
+  ASSERT_TRUE(WaitFor([&] { return Status() == "Single Step at 00002"; })) << Status();
 }
 
 TEST_F(ConsoleTest, StopWhileRunningShowsTheHaltAtOnceAndAgainWhenStopped) {

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 const QColor White(0xFF, 0xFF, 0xFF);
@@ -134,4 +135,20 @@ TEST_F(ConsoleTest, MousePressShowsThePositionAboveThePointer) {
     EXPECT_EQ(core.Readout(), "") << none.x() << "," << none.y();
     QTest::mouseRelease(&core, Qt::LeftButton, {}, none);
   }
+}
+
+TEST_F(ConsoleTest, MouseWheelOverTheStorageRowsScrollsThem) {
+  TCoreForm& core = Core();
+  ASSERT_EQ(core.SBBase->value(), 0);
+  const QPointF over(100, 40);
+  auto wheel = [&](int angle) {
+    QWheelEvent event(over, core.mapToGlobal(over), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&core, &event);
+  };
+  wheel(-120); // one notch towards the user: down the storage
+  const int down = core.SBBase->value();
+  EXPECT_GT(down, 0);
+  wheel(120);
+  EXPECT_EQ(core.SBBase->value(), 0);
 }

@@ -48,13 +48,15 @@ TEST_F(ConsoleTest, WindowsAreCreatedInOrderAndPlacedAtFirstActivation) {
   EXPECT_EQ(ConsoleWindow.load(), static_cast<HWND>(&Console()));
   EXPECT_EQ(TraceWindow.load(), static_cast<HWND>(&Trace()));
 
-  QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(Console().pos(), QPoint(0, 0));
-  EXPECT_EQ(Core().pos(), QPoint(0, Console().frameGeometry().height()));
-  EXPECT_EQ(Core().size(), QSize(775, 235));
-  QRect trace = Trace().frameGeometry();
-  EXPECT_EQ(trace.topLeft(),
-            QPoint(screen.width() - trace.width(), screen.height() - trace.height() - 30));
+  // Placed by their frames (the offscreen platform draws none: the assumed ones count).
+  QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto frame = [](QWidget& window) {
+    return window.geometry().marginsAdded(TMainForm::FrameMargins(window));
+  };
+  EXPECT_EQ(frame(Console()).topLeft(), screen.topLeft());
+  EXPECT_EQ(frame(Core()).topLeft(), QPoint(screen.left(), frame(Console()).bottom() + 1));
+  EXPECT_EQ(Core().width(), 775);
+  EXPECT_EQ(frame(Trace()).bottomRight(), screen.bottomRight());
   EXPECT_TRUE(Console().Activated());
   EXPECT_EQ(CoreSize, 8000);
   EXPECT_EQ(Core().SBBase->maximum(), 80 - Core().VisibleRows());

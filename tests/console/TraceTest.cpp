@@ -55,7 +55,11 @@ TEST_F(ConsoleTest, TraceSavesEveryLineWithItsKindAndCrLf) {
   QTest::mouseClick(trace.PBSave, Qt::LeftButton);
   EXPECT_EQ(ReadFile(TraceLogFileName), "I00001 N 1 \r\nTscript\r\n");
   EXPECT_EQ(trace.Lines().Count(), 2u);
-  EXPECT_EQ(trace.PBSave->toolTip(), "Save list to TAVRO.Log");
+  // The hint names the file written, whatever the program's own name.
+  const QString hint = trace.PBSave->toolTip();
+  const QString lead = QStringLiteral("Save list to ");
+  ASSERT_TRUE(hint.startsWith(lead)) << hint.toStdString();
+  EXPECT_EQ(ReadFile(hint.mid(lead.size()).toStdString()), "I00001 N 1 \r\nTscript\r\n");
 }
 
 TEST_F(ConsoleTest, TraceSaveFailureShowsTheErrorAndKeepsTheList) {

@@ -67,17 +67,20 @@ TEST_F(UnitRecordProgramTest, WindowsArePlacedAndShownByTheConsole) {
   EXPECT_FALSE(CharMap().isVisible());
   EXPECT_TRUE(UseCMCFile) << "card files take their mapping from the control file";
 
-  QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(Reader().frameGeometry().topLeft(),
-            QPoint(0, screen.height() - Reader().frameGeometry().height() - 30));
-  EXPECT_EQ(Printer().frameGeometry().topLeft(), QPoint(Console().frameGeometry().width(), 0));
-
+  // Placed by their frames (the offscreen platform draws none: the assumed ones count).
+  QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto frame = [](QWidget& window) {
+    return window.geometry().marginsAdded(TMainForm::FrameMargins(window));
+  };
+  EXPECT_EQ(frame(Reader()).bottomLeft(), screen.bottomLeft());
+  EXPECT_EQ(frame(Printer()).topLeft(), QPoint(frame(Console()).right() + 1, screen.top()));
   Console().LAWindowClick(3);
   EXPECT_FALSE(Reader().isVisible());
   Console().LAWindowClick(4);
   EXPECT_FALSE(Printer().isVisible());
   Console().LAWindowClick(6);
   EXPECT_TRUE(CharMap().isVisible());
+  EXPECT_FALSE(frame(CharMap()).intersects(frame(Console()))) << "covers the CHARS label";
   SendMessage(ConsoleWindow.load(), WM_CONSOLECOMMAND, CmdShowWindow, 2);
   EXPECT_TRUE(Reader().isVisible());
 }

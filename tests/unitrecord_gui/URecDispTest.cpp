@@ -4,7 +4,9 @@
 #include "console/Messages.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +93,10 @@ TEST(URecView, WidthFollowsFontAndColumns) {
   EXPECT_EQ(view.Width(), 6 * 132 + 2 + 18);
   EXPECT_EQ(view.VisibleLines(), 8);
   EXPECT_EQ(view.ScrollMaximum(), 8);
+  // The drawn line of 132 characters of advance 6.5 decides, not 132 rounded-down widths.
+  view.Measure(13, 11, 95, 858);
+  EXPECT_EQ(view.BitmapWidth(), 858 + 2);
+  view.Measure(13, 11, 95);
   view.SetMode(URMPUN);
   EXPECT_EQ(view.Columns(), 80u);
 }
@@ -150,8 +156,11 @@ TEST_F(UnitRecordDisplayTest, FontChangeSetsTheWidthAndPostsOneNotice) {
   Display.setFont(font);
   const TURView& view = Display.Layout();
   EXPECT_GT(Display.width(), before);
-  EXPECT_EQ(Display.width(), view.CharWidth() * 80 + 2 + 18);
+  EXPECT_EQ(Display.width(), view.BitmapWidth() + 18);
   EXPECT_EQ(view.CharWidth(), QFontMetrics(font).horizontalAdvance(QStringLiteral("WM")) / 2);
+  // A font of fractional advance draws a line wider than 80 whole character widths.
+  EXPECT_GE(view.BitmapWidth(),
+            QFontMetricsF(font).horizontalAdvance(QString(80, QLatin1Char('W'))) + 2);
   EXPECT_EQ(Display.ScrollBar()->geometry(), QRect(Display.width() - 18, 0, 18, 200));
   EXPECT_EQ(Parent.Notices, 0) << "posted, not sent";
   QCoreApplication::processEvents();
@@ -163,7 +172,8 @@ TEST_F(UnitRecordDisplayTest, ModeChangeEmptiesTheList) {
   Display.SetURMode(URMPRN);
   EXPECT_TRUE(Records.empty());
   EXPECT_EQ(Display.Records(), &Records);
-  EXPECT_EQ(Display.width(), Display.Layout().CharWidth() * 132 + 20);
+  EXPECT_EQ(Display.width(), Display.Layout().BitmapWidth() + 18);
+  EXPECT_GE(Display.Layout().BitmapWidth(), Display.Layout().CharWidth() * 132 + 2);
 }
 
 TEST_F(UnitRecordDisplayTest, EmptyListIsBlank) {
@@ -220,3 +230,17 @@ TEST_F(UnitRecordDisplayTest, ShorterListPullsTheViewIn) {
   EXPECT_EQ(Display.Layout().TopRecord(), 1);
 }
 } // namespace
+
+TEST_F(UnitRecordDisplayTest, MouseWheelOverTheRecordsScrollsThem) {
+  Display.SetURMode(URMPRN);
+  for (int i = 1; i <= 200; ++i)
+    Records.push_back("LINE " + std::to_string(i));
+  Display.RefreshRecords();
+  ASSERT_EQ(Display.ScrollBar()->value(), 1);
+  const QPointF over(20, 20);
+  QWheelEvent event(over, Display.mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&Display, &event);
+  EXPECT_GT(Display.ScrollBar()->value(), 1);
+  EXPECT_EQ(Display.Layout().TopRecord(), Display.ScrollBar()->value());
+}
