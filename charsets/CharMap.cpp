@@ -198,14 +198,22 @@ void EditMappingString(const std::string& text) {
   MappingString = text;
 }
 
-void LookupCMCMapping(const std::string& cmcFileName, const std::string& cardFileName) {
-  MappingString = BasicMinChars;
-  std::string key = DeckKey(cardFileName);
+namespace {
+// The control file's lines; a file that is missing or cannot be read fails, naming it.
+std::vector<std::string> ControlFileLines(const std::string& cmcFileName) {
   std::vector<std::string> lines;
   if (int error = ReadLines(cmcFileName, lines); error != 0)
     throw Exception("Character Map Control file: " + cmcFileName +
                     (Missing(error) ? " does not exist"
                                     : std::string(" cannot be read: ") + std::strerror(error)));
+  return lines;
+}
+} // namespace
+
+void LookupCMCMapping(const std::string& cmcFileName, const std::string& cardFileName) {
+  MappingString = BasicMinChars;
+  std::string key = DeckKey(cardFileName);
+  const std::vector<std::string> lines = ControlFileLines(cmcFileName);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty()) continue;
@@ -259,11 +267,7 @@ TCardCode CardCodeOf(const std::string& cardFileName) {
 std::vector<TAlternate> LookupCardCode(const std::string& cmcFileName, TCardCode code) {
   MappingString = BasicMinChars;
   const std::string key = CardCodeKeys[static_cast<int>(code)];
-  std::vector<std::string> lines;
-  if (int error = ReadLines(cmcFileName, lines); error != 0)
-    throw Exception("Character Map Control file: " + cmcFileName +
-                    (Missing(error) ? " does not exist"
-                                    : std::string(" cannot be read: ") + std::strerror(error)));
+  const std::vector<std::string> lines = ControlFileLines(cmcFileName);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const std::string where =

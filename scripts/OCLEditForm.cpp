@@ -1,5 +1,7 @@
 #include "scripts/OCLEditForm.h"
 
+#include "scripts/OCLScripter.h"
+
 #include "console/Fonts.h"
 #include "console/Guarded.h"
 #include "console/WindowRegistry.h"
@@ -20,17 +22,12 @@
 namespace {
 // The file's lines; a file that cannot be read raises the platform's reason.
 std::string ReadText(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr)
-    throw Exception("Cannot open file \"" + name + "\". " + std::strerror(errno));
-  std::string text;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, got);
-  const int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error != 0) throw Exception("Cannot read file \"" + name + "\". " + std::strerror(error));
+  const TFileText file = ReadFileText(name);
+  if (!file.Opened)
+    throw Exception("Cannot open file \"" + name + "\". " + std::strerror(file.Error));
+  if (file.Error != 0)
+    throw Exception("Cannot read file \"" + name + "\". " + std::strerror(file.Error));
+  const std::string& text = file.Text;
   std::string lines;
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] != '\r')

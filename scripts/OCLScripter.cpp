@@ -132,20 +132,31 @@ bool HasExtension(const std::string& name) {
 }
 
 std::string ReadWholeFile(const std::string& name) {
+  const TFileText file = ReadFileText(name);
+  if (!file.Opened)
+    throw Exception("Cannot open script file " + name + ": " + std::strerror(file.Error));
+  if (file.Error != 0)
+    throw Exception("Cannot read script file " + name + ": " + std::strerror(file.Error));
+  return file.Text;
+}
+} // namespace
+
+TFileText ReadFileText(const std::string& name) {
+  TFileText result;
   std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr)
-    throw Exception("Cannot open script file " + name + ": " + std::strerror(errno));
-  std::string text;
+  if (file == nullptr) {
+    result.Error = errno;
+    return result;
+  }
+  result.Opened = true;
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, got);
-  const int error = std::ferror(file) ? errno : 0;
+    result.Text.append(buffer, got);
+  if (std::ferror(file)) result.Error = errno != 0 ? errno : EIO;
   std::fclose(file);
-  if (error != 0) throw Exception("Cannot read script file " + name + ": " + std::strerror(error));
-  return text;
+  return result;
 }
-} // namespace
 
 void ScriptTrace(const std::string& text) {
   if (TraceScripts) SendTraceLine("S" + text);

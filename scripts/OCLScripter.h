@@ -140,6 +140,15 @@ public:
   virtual bool Interrupted() = 0;
 };
 
+// A file read whole for a script or the script editor: Opened false when it could not be opened,
+// Error the system's reason for a failure to open or to read (0 when all was read).
+struct TFileText {
+  std::string Text;
+  bool Opened = false;
+  int Error = 0;
+};
+TFileText ReadFileText(const std::string& name);
+
 // ScriptTrace: a script line (kind S), sent only while script tracing is on.
 void ScriptTrace(const std::string& text);
 
