@@ -58,9 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OverflowInd = flags & 4;
   TraceInstructions = flags & 8;
   TraceDetails = flags & 16;
-  SetFeatures((flags & 64) != 0 ? AllFeatures : NoFeatures);
+  // Multiply and divide run until word marks and zones end their fields, as on the 1401: over
+  // 16,000 positions without them one divide takes minutes. With the features on, the smallest
+  // storage keeps an input within the fuzzer's time limit.
+  const bool features = (flags & 64) != 0;
+  SetFeatures(features ? AllFeatures : NoFeatures);
   LastCardInd = (flags & 128) != 0;
-  const unsigned size16 = Sizes[data[0] % 6];
+  const unsigned size16 = features ? Sizes[0] : Sizes[data[0] % 6];
   for (unsigned ad = 1; ad < size16 && 4 + ad < size; ++ad) {
     const uint8_t byte = data[4 + ad];
     if ((byte & 0x80) == 0) CoreWriteBoth(ad, (byte & 0x40) != 0, byte & 0x3F);
