@@ -865,6 +865,10 @@ void TCPUThread::Execute() {
       case OperatorHalt: ResumeFlag = false; break;
       default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
       }
+    } catch (const EInstructionCut&) {
+      InstructionPending = false;
+      TraceFlush();
+      SetStop(OperatorHalt, "Operator Halt, instruction cut short at");
     } catch (const E1401Exception& e) {
       // The instruction in progress, or the one being fetched, is abandoned.
       InstructionPending = false;

@@ -22,6 +22,7 @@
 //
 // Threads: Fetch, ExecuteInstruction, RunLoop, StepOnce and the trace text run on the processor
 // thread (or a test's thread standing in for it); the burst protocol is for any thread.
+#include "core/Exceptions.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -151,6 +152,14 @@ struct TPlainField {
   // By value, so that the working copies can stay in host registers.
   [[noreturn]] static void Fail(unsigned A, unsigned B, unsigned AD);
 };
+
+// Instructions that can run for seconds or minutes (a multiply or divide over fields without word
+// marks or zones) call this every few thousand positions, so that the operator's Stop, a batch
+// run's time-out or the end of the program cuts them short rather than waiting for them.
+inline void StopInsideInstruction() {
+  if (State == OperatorHalt) [[unlikely]]
+    throw EInstructionCut();
+}
 
 // A branch taken: BAR := IAR (the next sequential instruction, for SBR), IAR := AAR.
 inline void TakeBranch() {

@@ -25,5 +25,9 @@ public:
   using E1401Exception::E1401Exception;
 };
 
+// The operator's Stop taken inside a long instruction (multiply, divide), which is abandoned where
+// it stands: not a failure of the machine, so the state stays the operator's halt.
+class EInstructionCut {};
+
 [[noreturn]] void RaiseProcessCheck(const std::string& message, uint16_t address);
 [[noreturn]] void RaiseIOCheck(const std::string& message, uint16_t address);

@@ -23,6 +23,9 @@
 // field makes one instruction run for ever. A zero divisor sets the overflow indicator and divides
 // nothing. Afterwards AAR addresses the position left of the divisor
 // and BAR the position left of the quotient's units.
+//
+// Both look for the operator's Stop before each multiplier or dividend digit: over fields that run
+// through the whole of storage one instruction can take minutes.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
 #include "core/Instructions.h"
@@ -124,6 +127,7 @@ void ExecMultiply() {
   const bool minus = Minus(CoreRead(multiplicand)) != Minus(CoreRead(r.B));
   unsigned low = product; // where this multiplier digit's partial product starts
   for (bool lastDigit = false; !lastDigit; --r.B, --low) {
+    StopInsideInstruction();
     const TCoreChar m = CoreReadWM(r.B);
     lastDigit = m.WM;
     const unsigned digit = DigitOf(m.CH);
@@ -180,6 +184,7 @@ void ExecDivide() {
   uint8_t dividend = 0;
   bool overflow = false;
   do {
+    StopInsideInstruction();
     // The dividend's own character, before the subtractions strip its zone.
     dividend = CoreRead(low);
     unsigned digit = 0;

@@ -1,4 +1,5 @@
 // The run loop, single steps, stops, Resume, and the processor thread driven from other threads.
+#include "core/Features.h"
 #include "support/MachineFixture.h"
 
 #include <atomic>
@@ -292,6 +293,37 @@ TEST_F(ProcessorTest, OperatorStopEndsARunningProgram) {
   EXPECT_EQ(StopMessage.Get(), "Operator Halt at");
   EXPECT_EQ(State.Get(), OperatorHalt);
   EXPECT_EQ(InstrAddr.Get(), 1000);
+}
+
+// A divide over fields that fill storage would run for minutes: the operator's Stop and the end of
+// the program cut it short.
+TEST_F(ProcessorTest, StopCutsALongDivideShort) {
+  for (bool destroy : {false, true}) {
+    SetUp();
+    SetFeatures(FeatureMultiplyDivide);
+    TConsole console;
+    // Divisor 1-3999 (the value 1), dividend from 8001 to the end of storage with no zone to end
+    // it, nines before it: 99 subtractions of 4000 positions for each of 8000 quotient digits.
+    Put(1, "^" + std::string(3998, '0') + "1");
+    Put(4000, std::string(12000, '9'));
+    Put(3000, "^%" + Addr(3999) + Addr(8001) + "^.");
+    IAR = 3000;
+    CreateCPUThread();
+    ASSERT_TRUE(StartBurst(Running));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (destroy) {
+      DestroyCPUThread(); // must not wait for the divide
+      EXPECT_EQ(CPUThread, nullptr);
+      continue;
+    }
+    EXPECT_TRUE(StopIfRunning());
+    ASSERT_TRUE(WaitUntil([&] { return console.Suspended == 1; }));
+    EXPECT_EQ(StopMessage.Get(), "Operator Halt, instruction cut short at");
+    EXPECT_EQ(State.Get(), OperatorHalt);
+    EXPECT_EQ(InstrAddr.Get(), 3000);
+    EXPECT_FALSE(InstructionPending.Get());
+  }
+  SetFeatures(NoFeatures);
 }
 
 TEST_F(ProcessorTest, DestroyingTheThreadEndsARunningProgram) {
