@@ -21,13 +21,15 @@ namespace {
 std::atomic<int> StopSignal{0};
 
 // SIGTERM, SIGINT and SIGHUP end the run as the console's Stop would, and the output so far is
-// saved. The handler only notes the signal; the waits below stop the processor for it. (A thread of
-// its own waiting for the signals cost a short run more than the rest of its start-up.)
+// saved. The handler notes the signal and asks the run loop to stop, which is all it may safely
+// do; the waits below stop the processor as well when they see the signal. (A thread of its own
+// waiting for the signals cost a short run more than the rest of its start-up.)
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = [](int signal) {
     int none = 0;
     StopSignal.compare_exchange_strong(none, signal);
+    RequestStopFromSignal();
   };
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -127,7 +129,14 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
       return ExitUsage;
     }
     machine.LoadKey();
-    if (State == InitialCard) machine.Start(false);
+    if (State == InitialCard) {
+      // Without a time-out nothing but the program and a signal ends the run, so this thread runs
+      // it: no processor thread to start, no hand-over to wait for.
+      if (line.Timeout)
+        machine.Start(false);
+      else
+        RunBurstHere(Running);
+    }
   }
 
   bool timedOut = scripts.TimedOut;

@@ -631,22 +631,51 @@ void EndBurst() {
 }
 } // namespace
 
-bool StartBurst(uint8_t state, bool resume) {
+namespace {
+void RunOneBurst();
+
+// Claims the processor for a burst of the given state. Under BurstLock.
+bool ClaimBurst(uint8_t state, bool resume) {
   if (state != Running && state != SingleStep) return false;
+  if (Activity != TActivity::Idle || CPUThread == nullptr) return false;
+  Activity = TActivity::Burst;
+  // A Resume's flag left by a burst that a Stop ended before it began must not make a later
+  // Start execute the pending instruction.
+  ResumeFlag = resume;
+  // A step says what it is on the console's status line, as a halt or a stop does, instead of
+  // the message of an earlier stop or none. A watch stop during the step replaces it.
+  if (state == SingleStep) SetStopMessage("Single Step at");
+  State = state;
+  return true;
+}
+} // namespace
+
+bool StartBurst(uint8_t state, bool resume) {
   {
     std::lock_guard guard(BurstLock);
-    if (Activity != TActivity::Idle || CPUThread == nullptr) return false;
-    Activity = TActivity::Burst;
-    // A Resume's flag left by a burst that a Stop ended before it began must not make a later
-    // Start execute the pending instruction.
-    ResumeFlag = resume;
-    // A step says what it is on the console's status line, as a halt or a stop does, instead of
-    // the message of an earlier stop or none. A watch stop during the step replaces it.
-    if (state == SingleStep) SetStopMessage("Single Step at");
-    State = state;
+    if (!ClaimBurst(state, resume)) return false;
   }
   CPUThread->Resume();
   return true;
+}
+
+bool RunBurstHere(uint8_t state, bool resume) {
+  {
+    std::lock_guard guard(BurstLock);
+    if (!ClaimBurst(state, resume)) return false;
+  }
+  RunOneBurst();
+  return true;
+}
+
+std::atomic<bool> SignalStopRequested{false};
+
+void RequestStopFromSignal() {
+  static_assert(std::atomic<bool>::is_always_lock_free &&
+                std::atomic<uint32_t>::is_always_lock_free);
+  SignalStopRequested.store(true, std::memory_order_relaxed);
+  // The run loop looks at the request when the settings' count changes.
+  SettingsGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool ProcessorBusy() {
@@ -764,6 +793,10 @@ void RunLoop() {
         known = false;
         continue;
       }
+      if (SignalStopRequested.load(std::memory_order_relaxed)) [[unlikely]] {
+        SignalStopRequested.store(false, std::memory_order_relaxed);
+        StopIfRunning();
+      }
       if (State != Running) {
         // Between two instructions: the last one ran, none is pending.
         InstructionPending = false;
@@ -853,9 +886,10 @@ TCPUThread::~TCPUThread() {
   Stop();
 }
 
-void TCPUThread::Execute() {
-  TraceThreadLine("CPU Begin");
-  while (!Terminated()) {
+namespace {
+// One burst on the calling thread, ended as the processor thread ends one: free again, and told.
+void RunOneBurst() {
+  {
     try {
       switch (State) {
       case Running: RunLoop(); break;
@@ -866,6 +900,7 @@ void TCPUThread::Execute() {
       default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
       }
     } catch (const EInstructionCut&) {
+      SignalStopRequested.store(false, std::memory_order_relaxed);
       InstructionPending = false;
       TraceFlush();
       SetStop(OperatorHalt, "Operator Halt, instruction cut short at");
@@ -891,6 +926,14 @@ void TCPUThread::Execute() {
     // Free before the notice, so that whoever it wakes may start the next burst at once.
     EndBurst();
     CPUSuspended.Raise();
+  }
+}
+} // namespace
+
+void TCPUThread::Execute() {
+  TraceThreadLine("CPU Begin");
+  while (!Terminated()) {
+    RunOneBurst();
     if (!WaitForWake()) break;
     TraceThreadLine("CPU Resume");
   }

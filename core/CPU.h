@@ -61,6 +61,16 @@ extern TNotice CPURefresh;
 // thread is woken. False, with nothing changed, while a burst or an action is under way or there
 // is no processor thread.
 bool StartBurst(uint8_t state, bool resume = false);
+// Any thread: runs the burst StartBurst would start, on the calling thread instead of the
+// processor thread, and returns when it has ended (CPUSuspended is raised as usual). For a batch
+// run that only waits for its program: no thread is started and none is woken. Nothing can stop
+// the burst but the program, a thread calling StopIfRunning, or RequestStopFromSignal. False,
+// with nothing done, while a burst or an action is under way.
+bool RunBurstHere(uint8_t state, bool resume = false);
+// A signal handler's Stop, async-signal-safe: the running burst stops as by StopIfRunning, at the
+// next instruction or inside a long one; a burst that has not begun stops before its first.
+void RequestStopFromSignal();
+
 // Any thread: whether a burst or an action is under way.
 bool ProcessorBusy();
 // Any thread but the processor's: waits until neither is; false when limit passed first.
@@ -156,8 +166,9 @@ struct TPlainField {
 // Instructions that can run for seconds or minutes (a multiply or divide over fields without word
 // marks or zones) call this every few thousand positions, so that the operator's Stop, a batch
 // run's time-out or the end of the program cuts them short rather than waiting for them.
+extern std::atomic<bool> SignalStopRequested;
 inline void StopInsideInstruction() {
-  if (State == OperatorHalt) [[unlikely]]
+  if (State == OperatorHalt || SignalStopRequested.load(std::memory_order_relaxed)) [[unlikely]]
     throw EInstructionCut();
 }
 

@@ -295,10 +295,11 @@ TEST_F(ProcessorTest, OperatorStopEndsARunningProgram) {
   EXPECT_EQ(InstrAddr.Get(), 1000);
 }
 
-// A divide over fields that fill storage would run for minutes: the operator's Stop and the end of
-// the program cut it short.
+// A divide over fields that fill storage would run for minutes: the operator's Stop, a signal
+// handler's stop of a burst run on its own thread, and the end of the program cut it short.
 TEST_F(ProcessorTest, StopCutsALongDivideShort) {
-  for (bool destroy : {false, true}) {
+  enum class TBy { Operator, Signal, Destroy };
+  for (TBy by : {TBy::Operator, TBy::Signal, TBy::Destroy}) {
     SetUp();
     SetFeatures(FeatureMultiplyDivide);
     TConsole console;
@@ -309,21 +310,57 @@ TEST_F(ProcessorTest, StopCutsALongDivideShort) {
     Put(3000, "^%" + Addr(3999) + Addr(8001) + "^.");
     IAR = 3000;
     CreateCPUThread();
-    ASSERT_TRUE(StartBurst(Running));
+    std::thread here;
+    if (by == TBy::Signal)
+      here = std::thread([] { EXPECT_TRUE(RunBurstHere(Running)); });
+    else
+      ASSERT_TRUE(StartBurst(Running));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (destroy) {
+    if (by == TBy::Destroy) {
       DestroyCPUThread(); // must not wait for the divide
       EXPECT_EQ(CPUThread, nullptr);
       continue;
     }
-    EXPECT_TRUE(StopIfRunning());
+    if (by == TBy::Signal) {
+      EXPECT_TRUE(ProcessorBusy());
+      RequestStopFromSignal();
+      here.join();
+    } else {
+      EXPECT_TRUE(StopIfRunning());
+    }
     ASSERT_TRUE(WaitUntil([&] { return console.Suspended == 1; }));
     EXPECT_EQ(StopMessage.Get(), "Operator Halt, instruction cut short at");
     EXPECT_EQ(State.Get(), OperatorHalt);
     EXPECT_EQ(InstrAddr.Get(), 3000);
     EXPECT_FALSE(InstructionPending.Get());
+    EXPECT_FALSE(ProcessorBusy());
   }
   SetFeatures(NoFeatures);
+}
+
+// A signal handler's stop reaches a burst run on the caller's thread between two instructions, and
+// one that came before the burst stops it before its first.
+TEST_F(ProcessorTest, SignalStopEndsABurstRunHere) {
+  TConsole console;
+  Put(1000, "^B" + Addr(1000) + "^.");
+  for (bool early : {false, true}) {
+    IAR = 1000;
+    CreateCPUThread();
+    if (early) RequestStopFromSignal();
+    std::thread here([] { EXPECT_TRUE(RunBurstHere(Running)); });
+    if (!early) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_TRUE(ProcessorBusy());
+      EXPECT_FALSE(StartBurst(Running)) << "one burst at a time";
+      RequestStopFromSignal();
+    }
+    here.join();
+    EXPECT_EQ(StopMessage.Get(), "Operator Halt at") << early;
+    EXPECT_EQ(State.Get(), OperatorHalt);
+    EXPECT_EQ(InstrAddr.Get(), 1000);
+  }
+  EXPECT_EQ(console.Suspended, 2);
+  EXPECT_FALSE(CPUThread->Started()) << "the processor thread was never needed";
 }
 
 TEST_F(ProcessorTest, DestroyingTheThreadEndsARunningProgram) {
