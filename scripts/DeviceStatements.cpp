@@ -162,12 +162,14 @@ void TOCLScripter::LoadStatement() {
   NextToken();
   if (!Execute()) return;
   ScriptTrace("Load");
-  Reported([&] {
-    ThroughProcessor([&] {
-      if (target == KwCard)
-        SendDeviceRequest(ReaderDevice.load(), ReaderLoadKey);
-      else
-        SendDeviceRequest(TapeDevice.load(), TapeLoadKey, target - KwCard);
+  TapeRequest([&] {
+    Reported([&] {
+      ThroughProcessor([&] {
+        if (target == KwCard)
+          SendDeviceRequest(ReaderDevice.load(), ReaderLoadKey);
+        else
+          SendDeviceRequest(TapeDevice.load(), TapeLoadKey, target - KwCard);
+      });
     });
   });
 }
@@ -196,6 +198,19 @@ void TOCLScripter::DummycardStatement() {
   SendDeviceRequest(ReaderDevice.load(), ReaderDummyCard, 0, 0, text);
 }
 
+void TOCLScripter::TapeRequest(const std::function<void()>& send) {
+  const uint8_t state = ::State;
+  const std::string message = StopMessage;
+  send();
+  // The drives report their failures as machine checks, not in a box.
+  if (::State == MachineCheck && (state != MachineCheck || StopMessage.Get() != message))
+    Host()->DeviceCheck(StopMessage);
+}
+
+void TOCLScripter::TapeRequest(uint16_t op, uint16_t unit, const std::string& file) {
+  TapeRequest([&] { SendDeviceRequest(TapeDevice.load(), op, unit, 0, file); });
+}
+
 void TOCLScripter::MountStatement() {
   if (!IsTapeUnit(TokenKind)) Expected("Tape Unit identifier");
   const auto unit = static_cast<uint16_t>(TokenKind - KwCard);
@@ -203,7 +218,7 @@ void TOCLScripter::MountStatement() {
   if (TokenKind != TkString) Expected("Tape file name");
   const std::string file = StringExpression();
   if (!Execute()) return;
-  SendDeviceRequest(TapeDevice.load(), TapeMount, unit, 0, file);
+  TapeRequest(TapeMount, unit, file);
   ScriptTrace("Mount tape file: " + file);
 }
 
@@ -213,8 +228,7 @@ void TOCLScripter::SetStatement() {
   if (!IsTapeUnit(TokenKind)) Expected("Tape Unit identifier");
   const auto unit = static_cast<uint16_t>(TokenKind - KwCard);
   NextToken();
-  if (Execute())
-    SendDeviceRequest(TapeDevice.load(), TokenKind == KwOn ? TapeProtectOn : TapeProtectOff, unit);
+  if (Execute()) TapeRequest(TokenKind == KwOn ? TapeProtectOn : TapeProtectOff, unit);
   NextToken();
 }
 

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TOCLDisplay;
@@ -233,6 +234,9 @@ private:
   void SaveStatement();
   void DummycardStatement();
   void MountStatement();
+  // A tape drive request, or send, whose machine check is told to the host.
+  void TapeRequest(uint16_t op, uint16_t unit, const std::string& file = {});
+  void TapeRequest(const std::function<void()>& send);
   void SetStatement();
   void ZapStatement();
 

@@ -68,6 +68,11 @@ void TBatchScriptHost::ShowDisplay(bool show) {
   Thread->CancelScript(shown.Script);
 }
 
+void TBatchScriptHost::DeviceCheck(const std::string& message) {
+  std::fprintf(Errors, "tavro: %s\n", Lines(message).c_str());
+  std::fflush(Errors);
+}
+
 void TBatchScriptHost::ScriptFailed(const std::string& message, const std::string& scriptFile,
                                     unsigned line) {
   ++FailureCount;

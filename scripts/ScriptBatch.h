@@ -29,6 +29,7 @@ public:
   void ShowDisplay(bool show) override;
   void ScriptFailed(const std::string& message, const std::string& scriptFile,
                     unsigned line) override;
+  void DeviceCheck(const std::string& message) override;
 
   // Script errors reported so far.
   unsigned Failures() const { return FailureCount; }

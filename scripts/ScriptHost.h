@@ -22,4 +22,8 @@ public:
   // line; returns when the operator has dismissed it.
   virtual void ScriptFailed(const std::string& message, const std::string& scriptFile,
                             unsigned line) = 0;
+  // A statement's device request stopped the machine with a machine check (a tape file that
+  // cannot be mounted, say). The console shows it in its status line; batch mode, which has none
+  // until the run ends, says so at once.
+  virtual void DeviceCheck(const std::string& message) { (void)message; }
 };

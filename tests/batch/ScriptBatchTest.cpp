@@ -94,6 +94,16 @@ TEST_F(ScriptBatchTest, IarcheckMismatchIsShownAndContinued) {
                         "address 00501 was expected.\non\n");
 }
 
+// A tape drive's failure is a machine check, which a batch run tells at once rather than only in
+// its last status line; the script goes on.
+TEST_F(ScriptBatchTest, TapeFailureIsToldWhenItHappens) {
+  Write("M.OCL", "MOUNT TAPE1 'NOSUCH.MT'\nDISPLAY 'goes on'\n");
+  TSession run = Tavro({"M.OCL"});
+  EXPECT_EQ(run.Output, "goes on\n");
+  const std::string told = "tavro: Tape file not found: NOSUCH.MT\n";
+  EXPECT_EQ(run.Errors.substr(0, told.size()), told) << run.Errors;
+}
+
 TEST_F(ScriptBatchTest, ScriptErrorEndsWithOneAndNamesTheLine) {
   Write("BAD.OCL", "DISPLAY 'before'\nSWITCH A ON\nCORE SIZE 16001\nDISPLAY 'after'\n");
   TSession run = Tavro({"BAD.OCL"});
