@@ -81,7 +81,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   SetProgramNames(programFile);
   // Left to the end of the process, which ends with the run (tavro's main ends with _Exit): freeing
   // a long run's decks and print one line at a time would take longer than the run's start-up.
-  TMachine& machine = *new TMachine(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
+  TMachine& machine = *new TMachine(ControlFileName(), ProgramDirectory);
 
   try {
     const TSettings settings = ReadSettings(TIniFile(SettingsFileName()));

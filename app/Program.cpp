@@ -48,8 +48,7 @@ void TProgram::Add(std::unique_ptr<QWidget> window, bool visible) {
 void TProgram::Start(bool showWindows) {
   SetProgramNames(ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString()
                                       : ProgramFile);
-  TheMachine =
-      std::make_unique<TMachine>(ProgramDirectory + ProgramBaseName + ".CMC", ProgramDirectory);
+  TheMachine = std::make_unique<TMachine>(ControlFileName(), ProgramDirectory);
   TMachine& machine = *TheMachine;
   ScriptSubsystem = std::make_unique<TScriptSubsystem>(machine);
 

@@ -1,5 +1,6 @@
 // TAVRO, the IBM 1401 emulator. Batch mode runs here, without the window toolkit; the windowed
-// program is tavro-gui beside this one, which this one becomes when windows are wanted.
+// program is tavro-gui (beside this one, or in libexec/tavro when installed), which this one
+// becomes when windows are wanted.
 #include "app/Batch.h"
 #include "app/CommandLine.h"
 
@@ -31,10 +32,18 @@ std::string ProgramFile(const char* argv0) {
   return argv0;
 }
 
+// tavro-gui beside this program (the build folder), else where it is installed.
+std::string GuiProgramFile(const std::string& programFile) {
+  const std::string folder = programFile.substr(0, programFile.find_last_of('/') + 1);
+  const std::string beside = folder + "tavro-gui";
+  const std::string installed = folder + TAVRO_GUI_FROM_BIN "/tavro-gui";
+  return access(beside.c_str(), X_OK) != 0 && access(installed.c_str(), X_OK) == 0 ? installed
+                                                                                   : beside;
+}
+
 // Replaces this process with tavro-gui; returns only when that failed.
 int RunWindows(const std::string& programFile, int argc, char** argv) {
-  const std::string folder = programFile.substr(0, programFile.find_last_of('/') + 1);
-  const std::string gui = folder + "tavro-gui";
+  const std::string gui = GuiProgramFile(programFile);
   std::vector<char*> arguments;
   arguments.push_back(const_cast<char*>(gui.c_str()));
   std::string option = "--program-file=" + programFile;

@@ -15,8 +15,7 @@ namespace {
 
 int Usage(std::ostream& err) {
   err << "usage: tavro-asm SOURCE [-o DECK.CRD] [-l LISTING] [--features LIST]\n"
-         "  --features LIST  processor features the program may use, comma-separated, or all:\n"
-         "                   multiply-divide (M, D), move-record (MCM), bit-test (BBE)\n";
+         "Try 'tavro-asm --help'.\n";
   return 2;
 }
 
@@ -68,6 +67,28 @@ std::string DefaultDeckName(const std::string& source) {
 }
 
 } // namespace
+
+std::string AssemblerHelp() {
+  return "Usage: tavro-asm SOURCE [-o DECK.CRD] [-l LISTING] [--features LIST]\n"
+         "Assembles a 1401 program written in Autocoder-like source into a card deck that loads\n"
+         "itself: one statement a line, an optional label in column 1, a mnemonic, operands\n"
+         "separated by commas and a comment after ;. Lines after END are copied into the deck\n"
+         "as data cards.\n"
+         "\n"
+         "Options:\n"
+         "  -o DECK.CRD      the deck to write (default: SOURCE with the extension .CRD)\n"
+         "  -l LISTING       also write a listing: each line's address, the characters\n"
+         "                   generated (^ marks a word mark) and the symbol table\n"
+         "  --features LIST  processor features the program may use, comma-separated, or all:\n"
+         "                   multiply-divide (M, D), move-record (MCM), bit-test (BBE)\n"
+         "  --help           show this text\n"
+         "\n"
+         "Errors are reported as SOURCE:LINE: error: text, and no deck is written then; the\n"
+         "listing is written in any case. A deck or listing replaces its file only when written\n"
+         "whole.\n"
+         "Exit status: 0 done, 1 errors in the source, a source that cannot be read, or a deck\n"
+         "or listing that cannot be written, 2 bad arguments.\n";
+}
 
 int AssemblerCommand(const std::vector<std::string>& args, std::ostream& err) {
   std::string source, deckName, listingName;

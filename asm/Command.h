@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// What tavro-asm --help shows.
+std::string AssemblerHelp();
+
 // Returns the exit status: 0 done, 1 errors in the source or a file that cannot be read or
 // written, 2 bad arguments.
 int AssemblerCommand(const std::vector<std::string>& args, std::ostream& err);

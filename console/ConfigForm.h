@@ -24,7 +24,7 @@ class QRadioButton;
 class TConfigForm : public QDialog {
   Q_OBJECT
 public:
-  // Opens the settings file, ProgramDirectory + ProgramBaseName + ".INI"; nothing is read yet.
+  // Opens the settings file (SettingsFileName); nothing is read yet.
   explicit TConfigForm(QWidget* parent = nullptr);
   ~TConfigForm() override;
 

@@ -107,12 +107,21 @@ void TCoreForm::TIRefreshTimer() {
 }
 
 QImage TCoreForm::Canvas() {
-  if (NeedFull || Buffer.size() != size()) FullRepaint();
+  if (NeedFull || Buffer.size() != CanvasSize()) FullRepaint();
   return Buffer;
 }
 
+// The canvas has the screen's pixels, not the window's: at a scale factor of 2 a canvas of the
+// window's size would be shown enlarged and blurred.
+QSize TCoreForm::CanvasSize() const {
+  return size() * devicePixelRatio();
+}
+
 void TCoreForm::FullRepaint() {
-  if (Buffer.size() != size()) Buffer = QImage(size(), QImage::Format_RGB32);
+  if (Buffer.size() != CanvasSize()) {
+    Buffer = QImage(CanvasSize(), QImage::Format_RGB32);
+    Buffer.setDevicePixelRatio(devicePixelRatio());
+  }
   Buffer.fill(Qt::white);
   QPainter painter(&Buffer);
   Full = true;
@@ -123,9 +132,11 @@ void TCoreForm::FullRepaint() {
 }
 
 void TCoreForm::paintEvent(QPaintEvent* event) {
-  if (NeedFull || Buffer.size() != size()) FullRepaint();
+  if (NeedFull || Buffer.size() != CanvasSize()) FullRepaint();
   QPainter painter(this);
-  painter.drawImage(event->rect(), Buffer, event->rect());
+  const QRectF area = event->rect();
+  const qreal ratio = Buffer.devicePixelRatio();
+  painter.drawImage(area, Buffer, QRectF(area.topLeft() * ratio, area.size() * ratio));
 }
 
 void TCoreForm::resizeEvent(QResizeEvent*) {
@@ -196,7 +207,7 @@ void TCoreForm::FormMouseDown(int x, int y) {
   QString text = QString::fromStdString(ReadoutText);
   int textWidth = QFontMetrics(font()).horizontalAdvance(text);
   if (width() - 30 < x + textWidth) x -= textWidth;
-  if (NeedFull || Buffer.size() != size()) FullRepaint();
+  if (NeedFull || Buffer.size() != CanvasSize()) FullRepaint();
   QPainter painter(&Buffer);
   painter.setFont(font());
   painter.setPen(palette().color(QPalette::WindowText));

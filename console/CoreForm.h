@@ -63,6 +63,7 @@ private:
   void FormResize();
   void Invalidate();
   void Rescale();
+  QSize CanvasSize() const;
   void FullRepaint();
   void PaintHeader(QPainter& painter);
   // Returns the region it drew.

@@ -1,7 +1,19 @@
 #include "console/ProgramNames.h"
 
+#include "platform/UserFolders.h"
+
+#include <sys/stat.h>
+
 std::string ProgramDirectory;
 std::string ProgramBaseName;
+const char* const InstalledDataFolder = TAVRO_DATA_FROM_BIN "/";
+
+namespace {
+bool FileExists(const std::string& name) {
+  struct stat info {};
+  return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+} // namespace
 
 void SetProgramNames(const std::string& programFile) {
   size_t slash = programFile.find_last_of('/');
@@ -11,5 +23,16 @@ void SetProgramNames(const std::string& programFile) {
 }
 
 std::string SettingsFileName() {
-  return ProgramDirectory + ProgramBaseName + ".INI";
+  const std::string name = ProgramBaseName + ".INI";
+  const std::string user = UserConfigFolder(ProgramBaseName);
+  // Without a home the program's folder is all there is; a store there reports why it fails.
+  if (FolderWritable(ProgramDirectory) || user.empty()) return ProgramDirectory + name;
+  return user + name;
+}
+
+std::string ControlFileName() {
+  const std::string name = ProgramBaseName + ".CMC";
+  const std::string installed = ProgramDirectory + InstalledDataFolder + name;
+  if (!FileExists(ProgramDirectory + name) && FileExists(installed)) return installed;
+  return ProgramDirectory + name;
 }

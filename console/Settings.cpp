@@ -1,9 +1,18 @@
 #include "console/Settings.h"
 
+#include "platform/UserFolders.h"
+
 namespace {
 const std::string Operation = "Operation";
 const std::string CoreStorage = "Core Storage";
 const std::string FeaturesSection = "Features";
+
+// A settings file in the user's configuration folder may be the first file there.
+void MakeFolderOf(const TIniFile& file) {
+  const std::string& name = file.FileName();
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) MakeFolders(name.substr(0, slash + 1));
+}
 } // namespace
 
 TSettings ReadSettings(const TIniFile& file) {
@@ -18,6 +27,7 @@ TSettings ReadSettings(const TIniFile& file) {
 
 void WriteSettings(TIniFile& file, const std::string& startupScript, bool coreInitCheck,
                    unsigned size) {
+  MakeFolderOf(file);
   file.DeleteKey(Operation, "PowerOn");
   file.WriteString(Operation, "StartupScript", startupScript);
   file.WriteBool(Operation, "CoreInitCheck", coreInitCheck);
@@ -25,6 +35,7 @@ void WriteSettings(TIniFile& file, const std::string& startupScript, bool coreIn
 }
 
 void WriteFeatureSettings(TIniFile& file, uint8_t features) {
+  MakeFolderOf(file);
   for (const TFeatureInfo& f : FeatureList)
     file.WriteBool(FeaturesSection, f.Key, (features & f.Feature) != 0);
 }

@@ -21,8 +21,8 @@ struct TSettings {
 
 TSettings ReadSettings(const TIniFile& file);
 
-// Stores the settings; a size of 0 (none chosen) leaves the stored size as it is. Raises
-// Exception when the file cannot be written.
+// Stores the settings; a size of 0 (none chosen) leaves the stored size as it is. The file's
+// folder is made first when missing. Raises Exception when it or the file cannot be written.
 void WriteSettings(TIniFile& file, const std::string& startupScript, bool coreInitCheck,
                    unsigned size);
 

@@ -3,6 +3,7 @@
 //   quil [FILE]               the window; Dump lists FILE ("D1401TP.BCD" by default)
 //   quil --print [FILE]       the listing on stdout
 //   quil --find TEXT [FILE]   the line Find would select first, on stdout
+//   quil --help               what follows, on stdout
 //
 // Exit status: 0 done, 1 --find found nothing, 2 a bad command line or an image that cannot be
 // read, 3 the listing could not be written.
@@ -32,6 +33,26 @@ int Usage() {
                "as an MT image (SimH .tap), any other as BCD.\n";
   return ExitBadInput;
 }
+
+const char* const Help =
+    "Usage: quil [FILE]\n"
+    "  or:  quil --print [FILE]\n"
+    "  or:  quil --find TEXT [FILE]\n"
+    "The tape dump tool of TAVRO: lists the records of a tape image as character dumps with\n"
+    "byte offsets, in a window or on stdout. FILE is a tape image, D1401TP.BCD by default; a\n"
+    "name holding .MT is read as an MT image (SimH's .tap format), any other as a BCD image.\n"
+    "Each record is listed as a header (Block Offset= its byte offset in hexadecimal, Size=\n"
+    "its characters) and lines of up to 80 characters, each with its byte offset. The\n"
+    "listing ends at the first tape mark; in a BCD image a byte with a parity error shows\n"
+    "as ~.\n"
+    "\n"
+    "Options:\n"
+    "  --print          write the listing on stdout instead of showing the window\n"
+    "  --find TEXT      write the first line holding TEXT (in upper case) on stdout\n"
+    "  --help           show this text\n"
+    "\n"
+    "Exit status: 0 done, 1 --find found nothing, 2 a bad command line or an image that\n"
+    "cannot be read, 3 the listing could not be written.\n";
 
 // Writes the listing through one large buffer; the first failure is kept for the end.
 class TOutput {
@@ -98,6 +119,10 @@ int ListFile(const std::string& fileName, const std::optional<std::string>& find
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << Help;
+    return 0;
+  }
   if (!args.empty() && (args[0] == "--print" || args[0] == "--find")) {
     std::optional<std::string> find;
     size_t next = 1;

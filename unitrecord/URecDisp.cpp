@@ -120,7 +120,7 @@ void TUnitRecordDisplay::Relayout(bool ownWidth) {
                std::max(lineWidth, metrics.horizontalAdvance(line)));
   if (ownWidth) resize(View.Width(), height());
   PlaceScrollBar();
-  Bitmap = QImage(View.BitmapWidth(), View.Height(), QImage::Format_RGB32);
+  MakeBitmap();
   SBRecords->setSingleStep(1);
   SBRecords->setPageStep(View.VisibleLines());
   SBRecords->setRange(View.ScrollMinimum(), View.ScrollMaximum());
@@ -155,8 +155,18 @@ void TUnitRecordDisplay::ScrollBarChange(int position) {
   ScrollTo(View.FirstColumn(), View.RecordAt(position));
 }
 
+// The bitmap has the screen's pixels, not the window's: at a scale factor of 2 one of the window's
+// size would be shown enlarged and blurred.
+void TUnitRecordDisplay::MakeBitmap() {
+  const qreal ratio = devicePixelRatio();
+  Bitmap = QImage(QSize(View.BitmapWidth(), View.Height()) * ratio, QImage::Format_RGB32);
+  Bitmap.setDevicePixelRatio(ratio);
+}
+
 void TUnitRecordDisplay::PaintBitmap() {
   if (Bitmap.isNull()) return;
+  // Moved to a screen of another scale.
+  if (Bitmap.devicePixelRatio() != devicePixelRatio()) MakeBitmap();
   Bitmap.fill(palette().color(QPalette::Window));
   if (List == nullptr) return;
   QPainter painter(&Bitmap);
@@ -181,7 +191,8 @@ void TUnitRecordDisplay::paintEvent(QPaintEvent*) {
   PaintBitmap();
   if (!Bitmap.isNull()) painter.drawImage(0, 0, Bitmap);
   // Whatever the bitmap does not cover until the next Relayout.
-  QRegion rest = QRegion(rect()) - QRegion(Bitmap.rect()) - QRegion(SBRecords->geometry());
+  const QRect bitmap(QPoint(0, 0), Bitmap.deviceIndependentSize().toSize());
+  QRegion rest = QRegion(rect()) - QRegion(bitmap) - QRegion(SBRecords->geometry());
   for (const QRect& r : rest)
     painter.fillRect(r, palette().color(QPalette::Window));
 }

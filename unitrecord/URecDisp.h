@@ -143,6 +143,7 @@ protected:
 private:
   void ScrollBarChange(int position);
   void PlaceScrollBar();
+  void MakeBitmap();
   void PaintBitmap();
   std::unique_lock<std::mutex> LockList() const;
   size_t ListSize() const;

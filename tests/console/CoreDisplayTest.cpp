@@ -8,14 +8,22 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <tuple>
+
 namespace {
 const QColor White(0xFF, 0xFF, 0xFF);
 const QColor LightBlue(0x9D, 0x9D, 0xFF);
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
+// The canvas's colour at a point of the window; the canvas has the screen's pixels.
+QColor ColourAt(TCoreForm& core, QPoint at) {
+  const QImage canvas = core.Canvas();
+  return canvas.pixelColor((QPointF(at) * canvas.devicePixelRatio()).toPoint());
+}
+
 // The cell's top left pixel: the brush shows there, the character does not reach it.
 QColor CellColour(TCoreForm& core, int row, int column) {
-  return core.Canvas().pixelColor(40 + column * core.CharWidth(), 15 + row * core.CharHeight());
+  return ColourAt(core, QPoint(40 + column * core.CharWidth(), 15 + row * core.CharHeight()));
 }
 } // namespace
 
@@ -101,6 +109,32 @@ TEST_F(ConsoleTest, TimerPaintsOnlyChangedPositions) {
   EXPECT_EQ(CellColour(core, 2, 5), White);
 }
 
+// At a scale factor of 2 (the "Scaled." run of these tests) the canvas has twice the window's
+// pixels each way, and a paint shows every part of it in its place.
+class CoreCanvasTest : public ConsoleTest {};
+
+TEST_F(CoreCanvasTest, HasTheScreensPixels) {
+  TCoreForm& core = Core();
+  core.show();
+  Put(205, "^A");
+  Put(390, "^B");
+  const QImage canvas = core.Canvas();
+  const qreal ratio = core.devicePixelRatio();
+  EXPECT_EQ(canvas.devicePixelRatio(), ratio);
+  EXPECT_EQ(canvas.size(), core.size() * ratio);
+
+  const QImage shown = core.grab().toImage();
+  ASSERT_EQ(shown.size(), canvas.size());
+  for (const auto& [row, column, colour] :
+       {std::tuple(2, 5, LightBlue), std::tuple(3, 90, LightBlue), std::tuple(3, 89, White),
+        std::tuple(1, 99, White)}) {
+    const QPoint cell(40 + column * core.CharWidth(), 15 + row * core.CharHeight());
+    EXPECT_EQ(CellColour(core, row, column), colour) << row << "," << column;
+    EXPECT_EQ(shown.pixelColor((QPointF(cell) * ratio).toPoint()), colour)
+        << "shown at " << row << "," << column;
+  }
+}
+
 TEST_F(ConsoleTest, TimerRepaintsAStoreByItself) {
   (void)Core().Canvas();
   Put(420, "^Z");
@@ -116,17 +150,17 @@ TEST_F(ConsoleTest, MousePressShowsThePositionAboveThePointer) {
   QTest::mousePress(&core, Qt::LeftButton, {}, at);
   EXPECT_EQ(core.Readout(), " 123=\"A\"+WM ($31) ");
   // Drawn one row up, from the pointer to the right, on silver.
-  EXPECT_EQ(core.Canvas().pixelColor(at.x() + 2, 15), Silver);
-  EXPECT_NE(core.Canvas().pixelColor(at.x() - 2, 15), Silver);
+  EXPECT_EQ(ColourAt(core, QPoint(at.x() + 2, 15)), Silver);
+  EXPECT_NE(ColourAt(core, QPoint(at.x() - 2, 15)), Silver);
   QTest::mouseRelease(&core, Qt::LeftButton, {}, at);
-  EXPECT_NE(core.Canvas().pixelColor(at.x() + 2, 15), Silver);
+  EXPECT_NE(ColourAt(core, QPoint(at.x() + 2, 15)), Silver);
 
   // Near the right edge the text goes left of the pointer.
   QPoint right(40 + 99 * w + 1, 15 + 1 * h + 1);
   QTest::mousePress(&core, Qt::LeftButton, {}, right);
   EXPECT_EQ(core.Readout(), " 199=\" \" ($00) ");
-  EXPECT_EQ(core.Canvas().pixelColor(right.x() - 4, 15), Silver);
-  EXPECT_NE(core.Canvas().pixelColor(right.x() + 2, 15), Silver);
+  EXPECT_EQ(ColourAt(core, QPoint(right.x() - 4, 15)), Silver);
+  EXPECT_NE(ColourAt(core, QPoint(right.x() + 2, 15)), Silver);
   QTest::mouseRelease(&core, Qt::LeftButton, {}, right);
 
   // Left of the cells, above them, or past the hundredth column: nothing.

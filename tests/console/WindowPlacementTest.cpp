@@ -7,6 +7,8 @@
 #include "unitrecord/IBM1403.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <utility>
 
@@ -24,6 +26,21 @@ const TPlaced Placed[] = {{"console", TWindowId::Console},      {"core", TWindow
 QRect FrameOf(TWindowId id) {
   QWidget* window = FindWindow(id);
   return window->geometry().marginsAdded(TMainForm::FrameMargins(*window));
+}
+
+void ExpectNoOverlap() {
+  for (size_t i = 0; i < std::size(Placed); ++i)
+    for (size_t j = i + 1; j < std::size(Placed); ++j) {
+      const TPlaced &a = Placed[i], &b = Placed[j];
+      // The character set window is shown on demand, over the printer's place.
+      if (a.Id == TWindowId::CharMap || b.Id == TWindowId::CharMap) continue;
+      // The tape units keep their own place (left 698, top 185), which lies across the columns
+      // of the core display (at least 775 wide, below the console) and the rows of the printer
+      // (beside the console from the top): only the console is kept free of them.
+      if ((a.Id == TWindowId::Tape || b.Id == TWindowId::Tape) && a.Id != TWindowId::Console)
+        continue;
+      EXPECT_FALSE(FrameOf(a.Id).intersects(FrameOf(b.Id))) << a.Name << " overlaps " << b.Name;
+    }
 }
 } // namespace
 
@@ -77,24 +94,34 @@ TEST_P(LargeScreenPlacementTest, NoTwoWindowsOverlap) {
   const auto& [available, large] = GetParam();
   SetLarge(large);
   Console().PlaceWindows(available);
-  for (size_t i = 0; i < std::size(Placed); ++i)
-    for (size_t j = i + 1; j < std::size(Placed); ++j) {
-      const TPlaced &a = Placed[i], &b = Placed[j];
-      // The character set window is shown on demand, over the printer's place.
-      if (a.Id == TWindowId::CharMap || b.Id == TWindowId::CharMap) continue;
-      // The tape units keep their own place (left 698, top 185), which lies across the columns
-      // of the core display (at least 775 wide, below the console) and the rows of the printer
-      // (beside the console from the top): only the console is kept free of them.
-      if ((a.Id == TWindowId::Tape || b.Id == TWindowId::Tape) && a.Id != TWindowId::Console)
-        continue;
-      EXPECT_FALSE(FrameOf(a.Id).intersects(FrameOf(b.Id))) << a.Name << " overlaps " << b.Name;
-    }
+  ExpectNoOverlap();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LargeScreenPlacementTest,
                          ::testing::Values(std::pair(QRect(0, 0, 1280, 1024), false),
                                            std::pair(QRect(0, 0, 1280, 1024), true),
                                            std::pair(QRect(0, 27, 1280, 997), true)));
+
+// The first activation on the screen there is. Run again with QT_SCALE_FACTOR=2 on a screen of
+// 2560 x 2048 pixels (ctest's "Scaled." tests), where the windows are twice their size in pixels
+// and must be arranged as on a screen of 1280 x 1024.
+class StartUpPlacementTest : public ConsoleTest {};
+
+TEST_F(StartUpPlacementTest, TheWindowsFitTheScreenAtItsScale) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                          ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                          : 1.0;
+  EXPECT_EQ(screen->devicePixelRatio(), scale);
+  const QRect available = screen->availableGeometry();
+  for (const TPlaced& window : Placed) {
+    EXPECT_TRUE(available.contains(FrameOf(window.Id)))
+        << window.Name << " frame outside the screen";
+    EXPECT_EQ(FindWindow(window.Id)->devicePixelRatio(), scale) << window.Name;
+  }
+  if (available.width() >= 1280 && available.height() >= 1024) ExpectNoOverlap();
+}
 
 TEST(WindowArrangement, WindowsTooBigForTheAreaAreCutToIt) {
   const QRect available(10, 20, 600, 400);

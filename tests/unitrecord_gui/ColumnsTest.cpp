@@ -1,5 +1,6 @@
 // Every column of a card (80) and of a print line (132) is in view at both font sizes, and the
-// operator may widen or narrow the card read-punch and printer windows.
+// operator may widen or narrow the card read-punch and printer windows. Run again at a scale
+// factor of 2 (ctest's "Scaled." tests).
 #include "Fixture.h"
 
 #include "unitrecord/IBM1402.h"
@@ -46,14 +47,16 @@ protected:
 
   int Columns() const { return GetParam().Printer ? 132 : 80; }
 
-  // The rightmost column of the display's canvas with ink in it, -1 for none.
-  int RightmostInk() {
+  // The rightmost column of the display's canvas with ink in it, -1 for none, in the window's
+  // measure: the canvas has the screen's pixels, twice as many each way at a scale of 2.
+  qreal RightmostInk() {
     const QImage canvas = Display->Canvas();
+    EXPECT_EQ(canvas.devicePixelRatio(), Display->devicePixelRatio()) << "drawn at another scale";
     int right = -1;
     for (int y = 0; y < canvas.height(); ++y)
       for (int x = canvas.width() - 1; x > right; --x)
         if (canvas.pixel(x, y) != qRgb(255, 255, 255)) right = x;
-    return right;
+    return right < 0 ? -1 : right / canvas.devicePixelRatio();
   }
 
   std::unique_ptr<QWidget> Form;
@@ -70,7 +73,7 @@ TEST_P(ColumnsTest, EveryColumnIsDrawnBesideTheScrollBar) {
   Display->RefreshRecords();
   const QFontMetricsF metrics(Display->font());
   const qreal lastColumn = metrics.horizontalAdvance(QString(Columns() - 1, QLatin1Char('W')));
-  const int ink = RightmostInk();
+  const qreal ink = RightmostInk();
   EXPECT_GT(ink, lastColumn) << "the last column is not drawn";
   EXPECT_LT(ink, Display->ScrollBar()->geometry().left()) << "under the scroll bar";
   EXPECT_LE(metrics.horizontalAdvance(QString(Columns(), QLatin1Char('W'))),
