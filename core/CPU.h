@@ -13,7 +13,8 @@
 // State changes (halt, stop, machine check, operator Stop); SingleStep executes the pending
 // instruction and fetches the next. After a stop one instruction is fetched but not executed
 // (the pending instruction): Step or Resume executes it, Start in Run mode fetches afresh.
-// At the end of a burst the thread raises CPUSuspended and waits to be started again.
+// At the end of a burst the thread raises CPUSuspended and waits to be started again. A batch run
+// that only waits for its program runs the burst on its own thread instead (RunBurstHere).
 //
 // One thing at a time holds the processor: a burst, or an action of another thread that must not
 // overlap one (StartBurst refuses while either is under way). Storage has one writer while the
