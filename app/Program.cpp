@@ -48,7 +48,7 @@ void TProgram::Add(std::unique_ptr<QWidget> window, bool visible) {
 void TProgram::Start(bool showWindows) {
   SetProgramNames(ProgramFile.empty() ? QCoreApplication::applicationFilePath().toStdString()
                                       : ProgramFile);
-  TheMachine = std::make_unique<TMachine>(ControlFileName(), ProgramDirectory);
+  TheMachine = std::make_unique<TMachine>(ControlFileName(), DialogStartFolder());
   TMachine& machine = *TheMachine;
   ScriptSubsystem = std::make_unique<TScriptSubsystem>(machine);
 

@@ -3,6 +3,7 @@
 #include "platform/UserFolders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string ProgramDirectory;
 std::string ProgramBaseName;
@@ -35,4 +36,13 @@ std::string ControlFileName() {
   const std::string installed = ProgramDirectory + InstalledDataFolder + name;
   if (!FileExists(ProgramDirectory + name) && FileExists(installed)) return installed;
   return ProgramDirectory + name;
+}
+
+std::string DialogStartFolder() {
+  if (FolderWritable(ProgramDirectory)) return ProgramDirectory;
+  // An installed program's folder holds no decks of the user's.
+  std::string here(4096, '\0');
+  if (getcwd(here.data(), here.size()) == nullptr) return ProgramDirectory;
+  here.resize(here.find('\0'));
+  return here == "/" ? here : here + "/";
 }

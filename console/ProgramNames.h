@@ -25,3 +25,7 @@ std::string SettingsFileName();
 // ProgramDirectory + ProgramBaseName + ".CMC"; when there is no such file but the installed data
 // folder has one of that name, that one.
 std::string ControlFileName();
+
+// Where the Open dialogs start at first: ProgramDirectory while the user may write in it (a build
+// folder, a prefix of the user's own), else the current folder; ends with the path separator.
+std::string DialogStartFolder();

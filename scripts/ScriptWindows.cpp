@@ -87,7 +87,7 @@ void TScriptSubsystem::OpenScriptClick() {
       Console,
       QStringLiteral("Operator Scripts (*.OCL)|*.OCL|Card Files (*.CDR,*.CRD)|*.CDR;*.CRD;|"
                      "Any File (*.*)|*.*"),
-      QStringLiteral(".CDR"), QString::fromStdString(ProgramDirectory));
+      QStringLiteral(".CDR"), QString::fromStdString(DialogStartFolder()));
   if (chosen.isEmpty()) return;
   const std::string file = chosen.toStdString();
   if (IsCardFileName(file)) {

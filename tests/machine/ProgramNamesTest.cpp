@@ -105,3 +105,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ControlFileTest,
                                            TControlFileCase{"Neither", false, false, false}),
                          [](const auto& c) { return std::string(c.param.Name); });
 } // namespace
+
+// The Open dialogs start beside a program the user may write beside, else where the user is.
+TEST_F(ProgramNamesTest, DialogsStartBesideAWritableProgramElseInTheCurrentFolder) {
+  SetProgramNames(Program(false));
+  const fs::path saved = fs::current_path();
+  fs::current_path(Files.Root());
+  const std::string start = DialogStartFolder();
+  fs::current_path(saved);
+  EXPECT_EQ(start, fs::canonical(Files.Root()).string() + "/");
+  SetProgramNames(Program(true));
+  EXPECT_EQ(DialogStartFolder(), Files.Path("bin") + "/");
+}
