@@ -107,9 +107,10 @@ int ReadWhole(const std::string& fileName, TFileBytes& data) {
   if (::fstat(handle, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   // Sized at once where the size is known: growing it as it fills would copy it again and again.
-  // (One byte more, so that the end shows without growing it.)
-  const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
-  data.resize(sized ? static_cast<size_t>(info.st_size) + 1 : 65536);
+  // (One byte more, so that the end shows without growing it.) A regular file of no bytes is
+  // nearly always empty, and costs no 64 KB buffer then; one of /proc that only reports no size
+  // still grows as it fills.
+  data.resize(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536);
   size_t size = 0;
   for (;;) {
     if (size == data.size()) data.resize(data.size() * 2);

@@ -2,6 +2,8 @@
 
 #include "charsets/IBMChars.h"
 
+#include <algorithm>
+
 std::atomic<uint16_t> Core[MaxCoreSize];
 
 TSetting<uint16_t> CoreSize{8000};
@@ -69,13 +71,16 @@ void CorePutAddress(unsigned AD, unsigned value) {
   CoreWrite(AD, digit(low % 10) + zoneU * 16);
 }
 
+// Both read from the units position leftwards, in the order the checks and stops expect; the text
+// is built backwards and turned once, as an edit word traced at every step can be thousands long.
 std::string CoreFieldText(unsigned AD, unsigned N) {
   std::string text;
   for (unsigned i = 0; i < N; ++i) {
-    text.insert(text.begin(), BcdToAscii(CoreReadWM(AD).CH));
+    text += BcdToAscii(CoreReadWM(AD).CH);
     if (AD == 1) break;
     --AD;
   }
+  std::reverse(text.begin(), text.end());
   return text;
 }
 
@@ -83,10 +88,11 @@ std::string CoreWordText(unsigned AD) {
   std::string text;
   for (;;) {
     TCoreChar c = CoreReadWM(AD);
-    text.insert(text.begin(), BcdToAscii(c.CH));
+    text += BcdToAscii(c.CH);
     if (c.WM || AD == 1) break;
     --AD;
   }
+  std::reverse(text.begin(), text.end());
   return text;
 }
 

@@ -7,10 +7,10 @@
 // ignored, so device instructions return at once (fuzz/run gives every input a time limit, which a
 // blocked request would exceed). Nor is there a trace log: trace lines are dropped.
 //
-// Input: byte 0 the core size, byte 1 indicators and settings (bit 6: every optional feature on,
-// bit 7: the last-card indicator), byte 2 sense switches, bytes 3-4
-// the start address, then one byte per storage position from 1 up: bits 0-5 the character,
-// bit 6 the word mark, bit 7 "never written" (for the uninitialised-storage check).
+// Input: byte 0 the core size (with the features off), byte 1 indicators and settings (bit 6: every
+// optional feature on, bit 7: the last-card indicator), byte 2 sense switches, bytes 3-4 the start
+// address, then one byte per storage position from 1 up: bits 0-5 the character, bit 6 the word
+// mark, bit 7 "never written" (for the uninitialised-storage check).
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
@@ -25,9 +25,19 @@
 namespace {
 constexpr unsigned MaxInstructions = 2000;
 constexpr uint16_t Sizes[] = {1400, 2000, 4000, 8000, 12000, 16000};
+// Multiply and divide run until word marks and zones end their fields, as on the 1401: without
+// them one divide over 1,400 positions takes a second here, about 99 subtractions of the divisor
+// per dividend digit, so the inputs with the features on spent nearly all of the fuzzer's time in
+// a few instructions. They get a storage smaller than any the machine offers (the processor knows
+// no size but the one it checks addresses against), which still holds the index registers and
+// fields of every length up to the bound that ends them; the sizes themselves are the others'.
+constexpr uint16_t FeatureSize = 400;
+
+// Only positions below the last input's size can have been written: the rest is still clear.
+unsigned Dirty = MaxCoreSize;
 
 void Reset() {
-  CoreSize = MaxCoreSize;
+  CoreSize = static_cast<uint16_t>(Dirty);
   CoreClear();
   ResetProcessorState();
   ClearPendingTrace();
@@ -58,18 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OverflowInd = flags & 4;
   TraceInstructions = flags & 8;
   TraceDetails = flags & 16;
-  // Multiply and divide run until word marks and zones end their fields, as on the 1401: over
-  // 16,000 positions without them one divide takes minutes. With the features on, the smallest
-  // storage keeps an input within the fuzzer's time limit.
   const bool features = (flags & 64) != 0;
   SetFeatures(features ? AllFeatures : NoFeatures);
   LastCardInd = (flags & 128) != 0;
-  const unsigned size16 = features ? Sizes[0] : Sizes[data[0] % 6];
+  const unsigned size16 = features ? FeatureSize : Sizes[data[0] % 6];
+  Dirty = size16;
+  CoreSize = static_cast<uint16_t>(size16);
   for (unsigned ad = 1; ad < size16 && 4 + ad < size; ++ad) {
     const uint8_t byte = data[4 + ad];
     if ((byte & 0x80) == 0) CoreWriteBoth(ad, (byte & 0x40) != 0, byte & 0x3F);
   }
-  CoreSize = static_cast<uint16_t>(size16);
   CoreInitCheck = (flags & 32) != 0;
   IAR = static_cast<uint16_t>((data[3] << 8 | data[4]) % size16);
   State = Running;

@@ -373,6 +373,17 @@ TEST_F(CharMapTest, EmptyFile) {
   EXPECT_EQ(CharMap.LastWindowAction(), TWindowAction::Hide);
 }
 
+// A regular file that reports no size may still hold text, as the files of /proc do.
+TEST_F(CharMapTest, AFileThatReportsNoSizeIsReadToItsEnd) {
+  struct stat info {};
+  const char* file = "/proc/sys/kernel/ostype"; // "Linux"
+  ASSERT_EQ(::stat(file, &info), 0);
+  ASSERT_TRUE(S_ISREG(info.st_mode));
+  ASSERT_EQ(info.st_size, 0);
+  CharMap.LoadCardFile(file, Cards, true);
+  EXPECT_EQ(Cards, std::vector<std::string>{"LINUX" + Blanks(75)});
+}
+
 TEST_F(CharMapTest, BcdUsageCountsWithTheFileOwnMapping) {
   UseCMCFile = true;
   MappingString = Map("ABC"); // the previous file's mapping
