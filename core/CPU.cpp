@@ -889,44 +889,42 @@ TCPUThread::~TCPUThread() {
 namespace {
 // One burst on the calling thread, ended as the processor thread ends one: free again, and told.
 void RunOneBurst() {
-  {
-    try {
-      switch (State) {
-      case Running: RunLoop(); break;
-      case SingleStep: StepOnce(); break;
-      // A Stop that came between the Start and the burst's first look at the state: the burst
-      // ends at once, as it would have at its first check, and a Resume's flag with it.
-      case OperatorHalt: ResumeFlag = false; break;
-      default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
-      }
-    } catch (const EInstructionCut&) {
-      SignalStopRequested.store(false, std::memory_order_relaxed);
-      InstructionPending = false;
-      TraceFlush();
-      SetStop(OperatorHalt, "Operator Halt, instruction cut short at");
-    } catch (const E1401Exception& e) {
-      // The instruction in progress, or the one being fetched, is abandoned.
-      InstructionPending = false;
-      TraceFlush();
-      const std::string message = e.Message() + std::to_string(e.Address);
-      if (dynamic_cast<const EProcessCheck*>(&e) != nullptr)
-        SetStop(MachineCheck, message);
-      else
-        SetStopMessage(message);
-    } catch (const std::exception& e) {
-      // Not a machine failure but a fault of ours (out of memory, say): stop the machine rather
-      // than end the program, and say so.
-      InstructionPending = false;
-      TraceFlush();
-      const std::string message = std::string("Internal error: ") + e.what();
-      SetStop(MachineCheck, message);
-      TraceErrorLine(message);
+  try {
+    switch (State) {
+    case Running: RunLoop(); break;
+    case SingleStep: StepOnce(); break;
+    // A Stop that came between the Start and the burst's first look at the state: the burst
+    // ends at once, as it would have at its first check, and a Resume's flag with it.
+    case OperatorHalt: ResumeFlag = false; break;
+    default: RaiseProcessCheck("State is wrong: " + StateText(State), InstrAddr);
     }
-    TraceThreadLine("CPU Suspend IAReg=" + std::to_string(IAR) + " State=" + StateText(State));
-    // Free before the notice, so that whoever it wakes may start the next burst at once.
-    EndBurst();
-    CPUSuspended.Raise();
+  } catch (const EInstructionCut&) {
+    SignalStopRequested.store(false, std::memory_order_relaxed);
+    InstructionPending = false;
+    TraceFlush();
+    SetStop(OperatorHalt, "Operator Halt, instruction cut short at");
+  } catch (const E1401Exception& e) {
+    // The instruction in progress, or the one being fetched, is abandoned.
+    InstructionPending = false;
+    TraceFlush();
+    const std::string message = e.Message() + std::to_string(e.Address);
+    if (dynamic_cast<const EProcessCheck*>(&e) != nullptr)
+      SetStop(MachineCheck, message);
+    else
+      SetStopMessage(message);
+  } catch (const std::exception& e) {
+    // Not a machine failure but a fault of ours (out of memory, say): stop the machine rather
+    // than end the program, and say so.
+    InstructionPending = false;
+    TraceFlush();
+    const std::string message = std::string("Internal error: ") + e.what();
+    SetStop(MachineCheck, message);
+    TraceErrorLine(message);
   }
+  TraceThreadLine("CPU Suspend IAReg=" + std::to_string(IAR) + " State=" + StateText(State));
+  // Free before the notice, so that whoever it wakes may start the next burst at once.
+  EndBurst();
+  CPUSuspended.Raise();
 }
 } // namespace
 

@@ -162,7 +162,7 @@ void TOCLScripter::LoadStatement() {
   NextToken();
   if (!Execute()) return;
   ScriptTrace("Load");
-  TapeRequest([&] {
+  auto load = [&] {
     Reported([&] {
       ThroughProcessor([&] {
         if (target == KwCard)
@@ -171,7 +171,12 @@ void TOCLScripter::LoadStatement() {
           SendDeviceRequest(TapeDevice.load(), TapeLoadKey, target - KwCard);
       });
     });
-  });
+  };
+  // The reader reports its failures in a box already.
+  if (target == KwCard)
+    load();
+  else
+    TapeRequest(load);
 }
 
 void TOCLScripter::SaveStatement() {
