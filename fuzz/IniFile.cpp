@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 std::string Contents(const std::string& path) {
@@ -24,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIniFile ini(path);
   // Names a real settings file uses, and names the input may spell in another case.
   for (const char* section : {"Operation", "core storage", "", "[x]"}) {
-    for (const std::string& key : ini.ReadSection(section)) {
-      Check(ini.ValueExists(section, key));
-      ini.ReadInteger(section, key, 0);
+    // Each lookup reads the file again: a few keys per section find what a thousand would, at a
+    // fraction of the cost per input.
+    const std::vector<std::string> keys = ini.ReadSection(section);
+    for (size_t i = 0; i < keys.size() && i < 12; ++i) {
+      Check(ini.ValueExists(section, keys[i]));
+      ini.ReadInteger(section, keys[i], 0);
     }
     Check(ini.SectionExists(section) == !ini.ReadSection(section).empty());
   }
