@@ -116,6 +116,10 @@ TDecoded DecodeCache[MaxCoreSize];
 // invalidation looks at the twelve that may cover a position at once.
 constexpr unsigned SpanPadding = 16;
 alignas(16) std::atomic<uint8_t> DecodeSpan[MaxCoreSize + SpanPadding];
+// Whether a decode may have been kept since the spans were last cleared: a clear with none kept
+// leaves the table alone (at start-up its pages are not even mapped yet; touching them all cost
+// every run four page faults).
+std::atomic<bool> AnyDecodeKept{false};
 
 inline bool DecodeKept(unsigned start) {
   return DecodeSpan[start].load(std::memory_order_relaxed) != 0;
@@ -290,6 +294,7 @@ const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d, ui
     Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
                        std::memory_order_relaxed);
   }
+  AnyDecodeKept.store(true, std::memory_order_relaxed);
   DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
   return &e;
 }
@@ -329,6 +334,7 @@ void InvalidateDecodes(unsigned AD) noexcept {
 }
 
 void InvalidateAllDecodes() noexcept {
+  if (!AnyDecodeKept.exchange(false, std::memory_order_relaxed)) return;
   for (auto& span : DecodeSpan)
     span.store(0, std::memory_order_relaxed);
 }

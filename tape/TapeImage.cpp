@@ -34,6 +34,7 @@ uint8_t LoadMTRecord(TTapeImage& image, TTapeReadState& state) {
   if (length == 0) return EndOfData;
   if (length < 0) Fail("Stream read error");
   if (length > static_cast<int32_t>(MTMaxRecord)) Fail("Invalid MT record size");
+  if (state.MTBuffer.empty()) state.MTBuffer.resize(MTMaxRecord);
   image.ReadBytes(state.MTBuffer.data(), static_cast<size_t>(length));
   if (length & 1) image.ReadByte();
   if (ReadLength(image) > length) Fail("Bad MT record structure");
@@ -77,7 +78,7 @@ void TTapeImage::WriteBytes(const uint8_t* bytes, size_t n) {
 
 void TTapeReadState::Reset() {
   AtRecordStart = true;
-  MTBuffer.fill(0);
+  std::fill(MTBuffer.begin(), MTBuffer.end(), uint8_t{0});
   MTLength = 0;
   MTIndex = 0;
 }

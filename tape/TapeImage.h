@@ -23,7 +23,6 @@
 //
 // Threads: none of its own; an image and its reading state belong to one drive, used under the
 // drive's lock.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -91,10 +90,12 @@ enum class TTapeLayout { BCD, MT };
 // The reading state of one drive besides its image.
 struct TTapeReadState {
   TTapeLayout Layout = TTapeLayout::BCD;
-  bool AtRecordStart = true;                   // BCD: a record-start byte here is data
-  std::array<uint8_t, MTMaxRecord> MTBuffer{}; // MT: the record being read
-  uint16_t MTLength = 0;                       // 0: no record loaded
-  uint16_t MTIndex = 0;                        // next character, from 1
+  bool AtRecordStart = true; // BCD: a record-start byte here is data
+  // MT: the record being read; taken at the first MT record, since a machine has six drives and
+  // most never read one (zeroing them cost every start-up a dozen page faults).
+  std::vector<uint8_t> MTBuffer;
+  uint16_t MTLength = 0; // 0: no record loaded
+  uint16_t MTIndex = 0;  // next character, from 1
 
   // As at mount: buffer zero-filled, no record loaded, at a record start. The layout stays.
   void Reset();
