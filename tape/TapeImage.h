@@ -92,7 +92,7 @@ struct TTapeReadState {
   TTapeLayout Layout = TTapeLayout::BCD;
   bool AtRecordStart = true; // BCD: a record-start byte here is data
   // MT: the record being read; taken at the first MT record, since a machine has six drives and
-  // most never read one (zeroing them cost every start-up a dozen page faults).
+  // most never read one (zeroing them cost every start-up five page faults).
   std::vector<uint8_t> MTBuffer;
   uint16_t MTLength = 0; // 0: no record loaded
   uint16_t MTIndex = 0;  // next character, from 1
