@@ -88,7 +88,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
     CoreInitCheck = settings.CoreInitCheck;
     SetFeatures(line.Features.value_or(settings.Features));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tavro: %s\n", e.what());
+    std::fprintf(stderr, "tavro: %s\n", TerminalLines(e.what()).c_str());
     return ExitUsage;
   }
   if (line.CoreSize) machine.SetCoreSize(*line.CoreSize);
@@ -103,7 +103,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
       std::lock_guard guard(machine.Tapes().Lock());
       machine.Tapes().MountForWriting(unit, fileName);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tavro: %s\n", e.what());
+      std::fprintf(stderr, "tavro: %s\n", TerminalLines(e.what()).c_str());
       return ExitUsage;
     }
   }
@@ -125,7 +125,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
       reader.ReloadDeck();
     } catch (const std::exception& e) {
       // A deck that cannot be read is bad input, not a stop of the machine.
-      std::fprintf(stderr, "tavro: %s\n", e.what());
+      std::fprintf(stderr, "tavro: %s\n", TerminalLines(e.what()).c_str());
       return ExitUsage;
     }
     machine.LoadKey();

@@ -9,19 +9,18 @@ std::mutex PresenterLock;
 TMessageBoxPresenter Presenter;
 std::atomic<bool> Batch{false};
 
-// Multi-line messages separate their lines by CR; a terminal wants LF.
-std::string ForTerminal(std::string text) {
-  for (char& c : text)
-    if (c == '\r') c = '\n';
-  return text;
-}
-
 unsigned FirstButton(unsigned buttons) {
   for (unsigned bit = 1; bit <= mbIgnore; bit <<= 1)
     if ((buttons & bit) != 0) return bit;
   return mbOK;
 }
 } // namespace
+
+std::string TerminalLines(std::string text) {
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return text;
+}
 
 void SetMessageBoxPresenter(TMessageBoxPresenter presenter) {
   std::lock_guard guard(PresenterLock);
@@ -45,7 +44,7 @@ unsigned MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons,
   if (defaultButton == 0) defaultButton = FirstButton(buttons);
   if (presenter && !Batch) return presenter(text, caption, type, buttons, defaultButton);
   std::fprintf(stderr, "%s%s\n", caption.empty() ? "" : (caption + ": ").c_str(),
-               ForTerminal(text).c_str());
+               TerminalLines(text).c_str());
   std::fflush(stderr);
   return defaultButton;
 }

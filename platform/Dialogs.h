@@ -24,6 +24,10 @@ using TMessageBoxPresenter =
 
 void SetMessageBoxPresenter(TMessageBoxPresenter presenter);
 
+// A message's lines, CR-separated as message boxes take them, as a terminal shows them: a bare CR
+// there would print each line over the one before.
+std::string TerminalLines(std::string text);
+
 // Shows a message box; lines of text are separated by a single CR. Returns the button chosen.
 unsigned MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons,
                     unsigned defaultButton = 0, const std::string& caption = "");

@@ -4,20 +4,13 @@
 #include "console/Machine.h"
 #include "core/CPU.h"
 #include "core/Registers.h"
+#include "platform/Dialogs.h"
 #include "scripts/OCLDisplay.h"
 #include "scripts/OCLThread.h"
 
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-
-namespace {
-std::string Lines(std::string text) {
-  for (char& c : text)
-    if (c == '\r') c = '\n';
-  return text;
-}
-} // namespace
 
 TBatchScriptHost::TBatchScriptHost(TMachine& machine, TOCLDisplay& display,
                                    std::vector<int> answers, std::FILE* out, std::FILE* errors)
@@ -69,7 +62,7 @@ void TBatchScriptHost::ShowDisplay(bool show) {
 }
 
 void TBatchScriptHost::DeviceCheck(const std::string& message) {
-  std::fprintf(Errors, "tavro: %s\n", Lines(message).c_str());
+  std::fprintf(Errors, "tavro: %s\n", TerminalLines(message).c_str());
   std::fflush(Errors);
 }
 
@@ -78,9 +71,9 @@ void TBatchScriptHost::ScriptFailed(const std::string& message, const std::strin
   ++FailureCount;
   if (line != 0)
     std::fprintf(Errors, "tavro: %s line %u: %s\n", scriptFile.c_str(), line,
-                 Lines(message).c_str());
+                 TerminalLines(message).c_str());
   else
-    std::fprintf(Errors, "tavro: %s: %s\n", scriptFile.c_str(), Lines(message).c_str());
+    std::fprintf(Errors, "tavro: %s: %s\n", scriptFile.c_str(), TerminalLines(message).c_str());
   std::fflush(Errors);
 }
 

@@ -102,6 +102,23 @@ TEST_F(BatchTest, DeckThatCannotBeReadEndsWithTwoAndOneMessage) {
   EXPECT_FALSE(QFile::exists(QDir(Folder.path()).filePath("TAVRO.PRN"))) << "nothing ran";
 }
 
+// The reader's message has lines; on a terminal each must start a line of its own, not overwrite
+// the one before (a bare CR would).
+TEST_F(BatchTest, UnmappedCharacterMessageKeepsItsLinesOnATerminal) {
+  QFile deck(QDir(Folder.path()).filePath("BAD.CRD"));
+  ASSERT_TRUE(deck.open(QIODevice::WriteOnly));
+  deck.write(QByteArray("ABC\x01"
+                        "DEF\n",
+                        8));
+  deck.close();
+  TRun run = Tavro({"--batch", "BAD.CRD"});
+  EXPECT_EQ(run.Status, 2) << run.Errors;
+  EXPECT_EQ(run.Errors.find('\r'), std::string::npos) << run.Errors;
+  for (const char* line : {"\nBAD.CRD\n", "\nCard in error (original):-\nABC\\x01DEF",
+                           "\nPartially translated:-\n", "\nMapping String:-\n"})
+    EXPECT_TRUE(Contains(run.Errors, line)) << line << " in " << run.Errors;
+}
+
 // A batch run loads no part of the window toolkit: the program names no Qt library among those it
 // needs, and the dynamic loader's own record of the files it maps (if it has a loader at all)
 // names none either.
