@@ -5,6 +5,9 @@
 //   quil --find TEXT [FILE]   the line Find would select first, on stdout
 //   quil --help               what follows, on stdout
 //
+// Without a display the window cannot open (the toolkit would abort): quil [FILE] then prints the
+// listing, as --print does, and says so on stderr.
+//
 // Exit status: 0 done, 1 --find found nothing, 2 a bad command line or an image that cannot be
 // read, 3 the listing could not be written.
 #include "dump/MainForm.h"
@@ -14,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -50,6 +54,7 @@ const char* const Help =
     "  --print          write the listing on stdout instead of showing the window\n"
     "  --find TEXT      write the first line holding TEXT (in upper case) on stdout\n"
     "  --help           show this text\n"
+    "Without a display, quil [FILE] writes the listing on stdout as --print does.\n"
     "\n"
     "Exit status: 0 done, 1 --find found nothing, 2 a bad command line or an image that\n"
     "cannot be read, 3 the listing could not be written.\n";
@@ -115,6 +120,14 @@ int ListFile(const std::string& fileName, const std::optional<std::string>& find
   return find ? ExitNotFound : 0;
 }
 
+bool HaveDisplay() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -142,10 +155,15 @@ int main(int argc, char* argv[]) {
     return ListFile(args.size() > next ? args[next] : DefaultFile, find);
   }
   if (args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) return Usage();
+  const std::string file = args.empty() ? DefaultFile : args[0];
+  if (!HaveDisplay()) {
+    std::cerr << "quil: no display found; writing the listing on stdout\n";
+    return ListFile(file, std::nullopt);
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QUIL"));
-  TMainForm form(args.empty() ? DefaultFile : args[0]);
+  TMainForm form(file);
   form.show();
   return QApplication::exec();
 }

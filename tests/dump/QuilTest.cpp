@@ -177,6 +177,12 @@ TEST_F(QuilTest, TheCommandLinePrintsAndFinds) {
   EXPECT_EQ(folder.Status, 2);
   EXPECT_NE(folder.Errors.find("Tape file cannot be read: .: Is a directory"), std::string::npos)
       << folder.Errors;
+  // Without a display the window cannot open: the listing goes to stdout instead.
+  TRun noDisplay = Quil({"tape.mt"});
+  EXPECT_EQ(noDisplay.Status, 0) << noDisplay.Errors;
+  EXPECT_EQ(noDisplay.Out, mt.Out);
+  EXPECT_EQ(noDisplay.Errors, "quil: no display found; writing the listing on stdout\n");
+  EXPECT_EQ(Quil({"nothing.bcd"}).Status, 2);
   EXPECT_EQ(Quil({"--find"}).Status, 2);
   EXPECT_EQ(Quil({"--print", "a", "b"}).Status, 2);
   EXPECT_EQ(Quil({"--bogus"}).Status, 2);
