@@ -3,6 +3,7 @@
 // becomes when windows are wanted.
 #include "app/Batch.h"
 #include "app/CommandLine.h"
+#include "platform/Display.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,14 +17,6 @@
 #include <unistd.h>
 
 namespace {
-bool HaveDisplay() {
-  auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
-
 // The running program's file, which names the settings and control files beside it.
 std::string ProgramFile(const char* argv0) {
   char path[PATH_MAX];

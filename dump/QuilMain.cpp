@@ -12,12 +12,12 @@
 // read, 3 the listing could not be written.
 #include "dump/MainForm.h"
 #include "dump/TapeDump.h"
+#include "platform/Display.h"
 
 #include <QApplication>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -118,14 +118,6 @@ int ListFile(const std::string& fileName, const std::optional<std::string>& find
   }
   if (const int status = out.Finish(); status != 0) return status;
   return find ? ExitNotFound : 0;
-}
-
-bool HaveDisplay() {
-  auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
 } // namespace
