@@ -6,6 +6,7 @@
 #include "console/Settings.h"
 #include "core/CPU.h"
 #include "core/Registers.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "scripts/ScriptBatch.h"
 
@@ -178,7 +179,8 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
           saved;
   std::fflush(stderr);
 
-  if (!saved) return ExitNotSaved;
+  // Also a save during the run, which only its message box told (a script's SAVE PRINT).
+  if (!saved || AnyFileWriteFailed()) return ExitNotSaved;
   if (script) {
     // A script decides what its stops mean; only its errors and the time-out fail the run.
     if (signal != 0) return ExitSignalBase + signal;

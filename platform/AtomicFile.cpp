@@ -13,6 +13,8 @@ namespace {
 
 constexpr size_t BufferSize = 64 * 1024;
 
+std::atomic<bool> WriteFailed{false};
+
 std::string Folder(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -39,6 +41,10 @@ void SyncFolder(const std::string& path) {
 
 } // namespace
 
+bool AnyFileWriteFailed() {
+  return WriteFailed.load();
+}
+
 TAtomicFile::TAtomicFile(std::string fileName) : Name(std::move(fileName)) {
   Buffer.reserve(BufferSize);
   std::string target = Name;
@@ -61,6 +67,7 @@ TAtomicFile::TAtomicFile(std::string fileName) : Name(std::move(fileName)) {
     if (Handle < 0 && (errno != EEXIST || attempt > 100)) {
       int error = errno;
       TempName.clear();
+      WriteFailed = true;
       throw EFileWrite("Cannot create file \"" + Name + "\". " + std::strerror(error),
                        std::strerror(error));
     }
@@ -84,6 +91,7 @@ void TAtomicFile::Discard() {
 
 void TAtomicFile::Fail(int error) {
   Discard();
+  WriteFailed = true;
   throw EFileWrite("Unable to write to " + Name + ": " + std::strerror(error),
                    std::strerror(error));
 }

@@ -25,6 +25,11 @@ private:
   std::string ReasonText;
 };
 
+// Whether a write or replacement of a file has failed in this process. A batch run ends with its
+// not-saved status then, also where the failure was only told in a message box (a script's
+// SAVE PRINT, a tape unloaded during the run). Any thread.
+bool AnyFileWriteFailed();
+
 class TAtomicFile {
 public:
   // Creates the temporary file. Throws EFileWrite "Cannot create file "<name>". <reason>" when

@@ -85,6 +85,18 @@ TEST_F(ScriptBatchTest, SessionContinuesAProgramThatHaltsTwice) {
   EXPECT_EQ(File("OUT.PUN"), "STEP TWO" + std::string(72, ' ') + "\r\n");
 }
 
+// A save the script asked for that fails is told at once; the script goes on, but the run does not
+// end as a success.
+TEST_F(ScriptBatchTest, AFailedSaveDuringTheScriptEndsWithFour) {
+  Write("S.OCL", "DECK 'SESSION.CRD' LOADCARD START\n"
+                 "SAVE PRINT 'NOFOLDER/OUT.PRN'\nSAVE PUNCH 'OUT.PUN'\nDISPLAY 'goes on'\n");
+  TSession run = Tavro({"S.OCL"});
+  EXPECT_EQ(run.Status, 4) << run.Errors;
+  EXPECT_EQ(run.Output, "goes on\n");
+  EXPECT_TRUE(Contains(run.Errors, "NOFOLDER/OUT.PRN\". No such file or directory")) << run.Errors;
+  EXPECT_EQ(File("OUT.PUN"), "") << "the save after it is made (the program punched nothing yet)";
+}
+
 // A stop elsewhere than expected is shown on stdout and, Continue being taken, the script goes on.
 TEST_F(ScriptBatchTest, IarcheckMismatchIsShownAndContinued) {
   Write("S.OCL", "DECK 'SESSION.CRD' LOADCARD START IARCHECK 501 'Not here' DISPLAY 'on'");
