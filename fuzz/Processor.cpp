@@ -31,7 +31,9 @@ constexpr uint16_t Sizes[] = {1400, 2000, 4000, 8000, 12000, 16000};
 // a few instructions. They get a storage smaller than any the machine offers (the processor knows
 // no size but the one it checks addresses against), which still holds the index registers and
 // fields of every length up to the bound that ends them; the sizes themselves are the others'.
-constexpr uint16_t FeatureSize = 400;
+// At 400 positions a 277-byte input with several such divides took 16 s, near the time limit of a
+// loaded machine; the work grows with the square of the fields, so 200 keeps it to a few seconds.
+constexpr uint16_t FeatureSize = 200;
 
 // Only positions below the last input's size can have been written: the rest is still clear.
 unsigned Dirty = MaxCoreSize;
