@@ -7,7 +7,7 @@
 // ignored, so device instructions return at once (fuzz/run gives every input a time limit, which a
 // blocked request would exceed). Nor is there a trace log: trace lines are dropped.
 //
-// Input: byte 0 the core size (with the features off; at most 4,000 traced), byte 1 indicators and
+// Input: byte 0 the core size (with the features off; at most 1,400 traced), byte 1 indicators and
 // settings (bit 6: every optional feature on, bit 7: the last-card indicator), byte 2 sense
 // switches, bytes 3-4 the start address, then one byte per storage position from 1 up: bits 0-5 the
 // character, bit 6 the word mark, bit 7 "never written" (for the uninitialised-storage check).
@@ -34,10 +34,13 @@ constexpr uint16_t Sizes[] = {1400, 2000, 4000, 8000, 12000, 16000};
 // At 400 positions a 277-byte input with several such divides took 16 s, near the time limit of a
 // loaded machine; the work grows with the square of the fields, so 200 keeps it to a few seconds.
 constexpr uint16_t FeatureSize = 200;
-// A traced edit writes its whole edit word at every step: over 16,000 positions without a word
-// mark, 256 million characters for one instruction and 5 s here. Traced inputs get at most 4,000
-// positions, a sixteenth of that.
-constexpr uint16_t TracedSize = 4000;
+// A traced edit writes its whole edit word at every step, so its trace grows with the square of
+// the word: over 16,000 positions without a word mark, 256 million characters for one instruction
+// and 5 s here. A program may loop over such edits, too: 4,000 positions and 2,000 instructions
+// took 15 s in a run and 53 s alone. Traced inputs get the smallest storage the machine offers and
+// a hundred instructions, at most 200 million characters of trace.
+constexpr uint16_t TracedSize = 1400;
+constexpr unsigned TracedInstructions = 100;
 
 // Only positions below the last input's size can have been written: the rest is still clear.
 unsigned Dirty = MaxCoreSize;
@@ -78,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetFeatures(features ? AllFeatures : NoFeatures);
   LastCardInd = (flags & 128) != 0;
   unsigned size16 = features ? FeatureSize : Sizes[data[0] % 6];
-  if (TraceInstructions && size16 > TracedSize) size16 = TracedSize;
+  unsigned instructions = MaxInstructions;
+  if (TraceInstructions) {
+    if (size16 > TracedSize) size16 = TracedSize;
+    instructions = TracedInstructions;
+  }
   Dirty = size16;
   CoreSize = static_cast<uint16_t>(size16);
   for (unsigned ad = 1; ad < size16 && 4 + ad < size; ++ad) {
@@ -89,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IAR = static_cast<uint16_t>((data[3] << 8 | data[4]) % size16);
   State = Running;
   try {
-    for (unsigned n = 0; n < MaxInstructions && State == Running; ++n) {
+    for (unsigned n = 0; n < instructions && State == Running; ++n) {
       Fetch();
       ExecuteInstruction();
     }
