@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIniFile ini(path);
   // Names a real settings file uses, and names the input may spell in another case.
   for (const char* section : {"Operation", "core storage", "", "[x]"}) {
-    // Each lookup reads the file again: a few keys per section find what a thousand would, at a
-    // fraction of the cost per input.
+    // Each lookup reads the file again: three keys a section find what a thousand would, at a
+    // fraction of the cost per input (twelve ran a fifth slower).
     const std::vector<std::string> keys = ini.ReadSection(section);
-    for (size_t i = 0; i < keys.size() && i < 12; ++i) {
+    for (size_t i = 0; i < keys.size() && i < 3; ++i) {
       Check(ini.ValueExists(section, keys[i]));
       ini.ReadInteger(section, keys[i], 0);
     }
-    Check(ini.SectionExists(section) == !ini.ReadSection(section).empty());
+    Check(ini.SectionExists(section) == !keys.empty());
   }
   ini.ReadBool("Operation", "CoreInitCheck", false);
 
