@@ -76,29 +76,6 @@ uint8_t StopCharValue(const std::string& text) {
   return AsciiToBcdOf((text + " ")[0]);
 }
 
-std::optional<TWindowId> CommandWindow(long number) {
-  switch (number) {
-  case 1: return TWindowId::Core;
-  case 2: return TWindowId::Reader;
-  case 3: return TWindowId::Printer;
-  case 4: return TWindowId::Tape;
-  case 5: return TWindowId::Trace;
-  default: return std::nullopt;
-  }
-}
-
-std::optional<TWindowId> LabelWindow(int tag) {
-  switch (tag) {
-  case 1: return TWindowId::Trace;
-  case 2: return TWindowId::Core;
-  case 3: return TWindowId::Reader;
-  case 4: return TWindowId::Printer;
-  case 5: return TWindowId::Tape;
-  case 6: return TWindowId::CharMap;
-  default: return std::nullopt;
-  }
-}
-
 std::string ScriptNameWithOCL(const std::string& name) {
   // Blanks and control characters at either end go, as Trim drops them.
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };

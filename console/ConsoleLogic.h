@@ -1,11 +1,8 @@
 #pragma once
 // What the operator console shows and accepts, apart from its widgets: the status line and button
-// states for each processor state, the conversion of the stop fields, and the numbering of
-// windows in the console's commands and Windows box.
-#include "console/WindowIds.h"
-
+// states for each processor state, the conversion of the stop fields, the console commands and
+// the start-up script name.
 #include <cstdint>
-#include <optional>
 #include <string>
 
 enum class TEnable { Unchanged, Enable, Disable };
@@ -45,13 +42,6 @@ enum TConsoleCommand : unsigned {
   CmdTurboOff = 25,
   CmdCoreSize = 30
 };
-
-// The window a show or hide command names (1 core, 2 card read-punch, 3 printer, 4 tape units,
-// 5 trace); none for any other number.
-std::optional<TWindowId> CommandWindow(long number);
-// The window a label of the Windows box names by its tag (1 trace, 2 core, 3 card read-punch,
-// 4 printer, 5 tape units, 6 character set processor); none for any other tag.
-std::optional<TWindowId> LabelWindow(int tag);
 
 // A start-up script name as the configuration dialog stores it: trimmed of blanks and, unless
 // empty, with its extension replaced by ".OCL" (added when there is none).

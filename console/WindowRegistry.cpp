@@ -16,3 +16,26 @@ void RegisterWindow(TWindowId id, QWidget* window) {
 QWidget* FindWindow(TWindowId id) {
   return Windows()[static_cast<size_t>(id)].data();
 }
+
+std::optional<TWindowId> CommandWindow(long number) {
+  switch (number) {
+  case 1: return TWindowId::Core;
+  case 2: return TWindowId::Reader;
+  case 3: return TWindowId::Printer;
+  case 4: return TWindowId::Tape;
+  case 5: return TWindowId::Trace;
+  default: return std::nullopt;
+  }
+}
+
+std::optional<TWindowId> LabelWindow(int tag) {
+  switch (tag) {
+  case 1: return TWindowId::Trace;
+  case 2: return TWindowId::Core;
+  case 3: return TWindowId::Reader;
+  case 4: return TWindowId::Printer;
+  case 5: return TWindowId::Tape;
+  case 6: return TWindowId::CharMap;
+  default: return std::nullopt;
+  }
+}
