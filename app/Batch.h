@@ -8,7 +8,7 @@
 // the console's final status line goes to stderr and the exit status tells the outcome.
 // A script (any file that is no card deck) runs instead until it has ended and the processor has
 // stopped; its exit status tells whether a script error ended a script (scripts/ScriptBatch.h).
-#include "app/CommandLine.h"
+#include "machine/CommandLine.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // tavro-gui: the windowed emulator, which tavro becomes when windows are wanted. Its first
 // argument names tavro's own file (--program-file=PATH), after which the settings and control
 // files beside it are named.
-#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/RunControl.h"
 #include "console/Fonts.h"
+#include "machine/CommandLine.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The windowed emulator's start and end.
 //
-// Start: the program names; the machine (console/Machine.h) with its processor thread, created
+// Start: the program names; the machine (machine/Machine.h) with its processor thread, created
 // suspended before any window exists; the windows, its views, created in a fixed order (console,
 // core display, character set processor, trace display, card read-punch, printer, tape units,
 // script display, script editor, about box, configuration dialog), the visible ones shown. Once

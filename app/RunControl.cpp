@@ -1,12 +1,12 @@
 #include "app/RunControl.h"
 
 #include "app/Program.h"
-#include "console/ConsoleLogic.h"
 #include "console/IBMTrace.h"
-#include "console/Machine.h"
 #include "console/MainForm.h"
 #include "core/Features.h"
 #include "core/Registers.h"
+#include "machine/ConsoleLogic.h"
+#include "machine/Machine.h"
 #include "platform/Dialogs.h"
 #include "unitrecord/IBM1402.h"
 

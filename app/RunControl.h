@@ -5,7 +5,7 @@
 // mode, as the operator would with the card read-punch's Deck and Load and the console's Start.
 //
 // Window thread only.
-#include "app/CommandLine.h"
+#include "machine/CommandLine.h"
 
 #include <QObject>
 

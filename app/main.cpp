@@ -2,7 +2,7 @@
 // program is tavro-gui (beside this one, or in libexec/tavro when installed), which this one
 // becomes when windows are wanted.
 #include "app/Batch.h"
-#include "app/CommandLine.h"
+#include "machine/CommandLine.h"
 #include "platform/Display.h"
 
 #include <cerrno>

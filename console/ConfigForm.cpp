@@ -1,14 +1,14 @@
 #include "console/ConfigForm.h"
 
-#include "console/ConsoleLogic.h"
 #include "console/CoreForm.h"
 #include "console/Guarded.h"
 #include "console/OpenDialog.h"
-#include "console/ProgramNames.h"
-#include "console/Settings.h"
 #include "console/WindowRegistry.h"
 #include "core/Features.h"
 #include "core/Storage.h"
+#include "machine/ConsoleLogic.h"
+#include "machine/ProgramNames.h"
+#include "machine/Settings.h"
 #include "platform/Exception.h"
 
 #include <QCheckBox>

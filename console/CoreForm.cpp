@@ -3,9 +3,9 @@
 #include "charsets/IBMChars.h"
 #include "console/CoreDisplay.h"
 #include "console/Fonts.h"
-#include "console/Machine.h"
 #include "console/WindowRegistry.h"
 #include "core/Storage.h"
+#include "machine/Machine.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -7,7 +7,7 @@
 // set. Whichever paints a position clears its Changed flag with an atomic bit clear, so a store
 // the processor makes at the same moment is never lost: it sets the flag again.
 //
-// The machine clears and resizes storage (console/Machine.h); its CoreChanged notice makes the
+// The machine clears and resizes storage (machine/Machine.h); its CoreChanged notice makes the
 // display rescale its scroll bar and repaint whole.
 #include "platform/QtNotice.h"
 

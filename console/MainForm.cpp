@@ -4,12 +4,10 @@
 #include "charsets/IBMChars.h"
 #include "console/AboutForm.h"
 #include "console/ConfigForm.h"
-#include "console/ConsoleLogic.h"
 #include "console/CoreForm.h"
 #include "console/Fonts.h"
 #include "console/Guarded.h"
 #include "console/IBMTrace.h"
-#include "console/Machine.h"
 #include "console/ScriptControls.h"
 #include "console/WindowPlacement.h"
 #include "console/WindowRegistry.h"
@@ -18,6 +16,8 @@
 #include "core/Registers.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "machine/ConsoleLogic.h"
+#include "machine/Machine.h"
 #include "platform/Exception.h"
 
 #include <QApplication>

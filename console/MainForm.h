@@ -1,6 +1,6 @@
 #pragma once
 // The operator console: the emulator's main window and the 1401 operator's panel, a view of the
-// machine (console/Machine.h).
+// machine (machine/Machine.h).
 //
 // It shows the registers and the processor state, takes the mode and the stops, starts, stops,
 // resumes and resets the machine, sets the sense switches and Turbo, and shows and hides the other

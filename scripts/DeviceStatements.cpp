@@ -6,11 +6,11 @@
 // record into storage) goes through the processor: while it is idle, or between two instructions
 // of a running burst, so that no store is undone and no kept decode goes stale.
 #include "charsets/CharMap.h"
-#include "console/ConsoleLogic.h"
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
+#include "machine/ConsoleLogic.h"
 #include "platform/Dialogs.h"
 #include "scripts/OCLScripter.h"
 #include "scripts/ScriptHost.h"

@@ -1,8 +1,8 @@
 #include "scripts/OCLThread.h"
 
-#include "console/ConsoleLogic.h"
 #include "core/Exceptions.h"
 #include "core/Trace.h"
+#include "machine/ConsoleLogic.h"
 #include "scripts/OCLDisplay.h"
 #include "scripts/ScriptHost.h"
 

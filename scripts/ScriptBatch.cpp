@@ -1,9 +1,9 @@
 #include "scripts/ScriptBatch.h"
 
-#include "console/ConsoleLogic.h"
-#include "console/Machine.h"
 #include "core/CPU.h"
 #include "core/Registers.h"
+#include "machine/ConsoleLogic.h"
+#include "machine/Machine.h"
 #include "platform/Dialogs.h"
 #include "scripts/OCLDisplay.h"
 #include "scripts/OCLThread.h"

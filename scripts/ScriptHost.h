@@ -12,7 +12,7 @@ class TScriptHost {
 public:
   virtual ~TScriptHost() = default;
 
-  // A console command (console/ConsoleLogic.h); posted ones return at once, sent ones when the
+  // A console command (machine/ConsoleLogic.h); posted ones return at once, sent ones when the
   // console has carried them out.
   virtual void ConsoleCommand(unsigned code, long argument, bool posted) = 0;
   // Show (true) or hide the script display window, as WM_SCRIPTDISPLAY does: ChosenOption := 0,

@@ -1,10 +1,10 @@
 #include "tape/IBM729IV.h"
 
-#include "console/ConsoleLogic.h"
 #include "console/Guarded.h"
 #include "console/Messages.h"
 #include "console/WindowRegistry.h"
 #include "core/CPU.h"
+#include "machine/ConsoleLogic.h"
 #include "tape/TapeDisp.h"
 
 #include <QTimer>

@@ -1,11 +1,11 @@
 #include "unitrecord/IBM1402.h"
 
-#include "console/ConsoleLogic.h"
 #include "console/Fonts.h"
 #include "console/Guarded.h"
-#include "console/Machine.h"
 #include "console/OpenDialog.h"
 #include "console/WindowRegistry.h"
+#include "machine/ConsoleLogic.h"
+#include "machine/Machine.h"
 #include "unitrecord/URecDisp.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "machine/CommandLine.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The command line's processor features and card code, and SimH deck names.
-#include "app/CommandLine.h"
 #include "core/Features.h"
+#include "machine/CommandLine.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Settings file and configuration dialog, and the core size rules at start-up and on OK.
 #include "ConsoleFixture.h"
 
-#include "console/ConsoleLogic.h"
+#include "machine/ConsoleLogic.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

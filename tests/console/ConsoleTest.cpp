@@ -1,8 +1,8 @@
 // The operator console: status line, buttons, stops, switches, commands.
 #include "ConsoleFixture.h"
 
-#include "console/ConsoleLogic.h"
 #include "core/DeviceRequest.h"
+#include "machine/ConsoleLogic.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The machine without its windows, as the operator and the batch run work it: the Load key, Start,
 // Stop and Resume from another thread, and the recovery from an empty card reader.
-#include "console/Machine.h"
+#include "machine/Machine.h"
 #include "asm/Assembler.h"
 #include "asm/Loader.h"
 #include "charsets/IBMChars.h"

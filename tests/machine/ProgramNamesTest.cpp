@@ -1,7 +1,7 @@
 // Where the program finds its settings and control files: beside itself, or where an installed
 // program's are (the user's configuration folder, the installed data folder).
-#include "console/ProgramNames.h"
-#include "console/Settings.h"
+#include "machine/ProgramNames.h"
+#include "machine/Settings.h"
 #include "platform/IniFile.h"
 #include "unitrecord/Support.h"
 

@@ -2,8 +2,8 @@
 // The unit record windows on the test's thread, which is the window thread, as views of a machine
 // of their own. Card files go to a fresh directory, which also stands for the program directory.
 #include "charsets/CharMapForm.h"
-#include "console/Machine.h"
 #include "console/Messages.h"
+#include "machine/Machine.h"
 #include "support/EventLoop.h"
 // Before the machine: its storage array Core would be shadowed by the window id of that name.
 #include "console/WindowRegistry.h"

@@ -3,7 +3,7 @@
 #include "unitrecord/IBM1402.h"
 
 #include "Fixture.h"
-#include "console/ConsoleLogic.h"
+#include "machine/ConsoleLogic.h"
 #include "unitrecord/URecDisp.h"
 
 #include <QCheckBox>

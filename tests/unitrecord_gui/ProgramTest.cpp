@@ -3,9 +3,9 @@
 #include "app/Program.h"
 #include "Fixture.h"
 #include "app/RunControl.h"
-#include "console/ConsoleLogic.h"
 #include "console/MainForm.h"
 #include "core/CPU.h"
+#include "machine/ConsoleLogic.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"
 

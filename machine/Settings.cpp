@@ -1,4 +1,4 @@
-#include "console/Settings.h"
+#include "machine/Settings.h"
 
 #include "platform/UserFolders.h"
 

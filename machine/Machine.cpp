@@ -1,4 +1,4 @@
-#include "console/Machine.h"
+#include "machine/Machine.h"
 
 #include "core/CPU.h"
 #include "core/DeviceRequest.h"

@@ -1,4 +1,4 @@
-#include "console/ConsoleLogic.h"
+#include "machine/ConsoleLogic.h"
 
 #include "charsets/IBMChars.h"
 #include "core/Registers.h"

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "machine/CommandLine.h"
 
 #include "core/Features.h"
 #include "platform/Exception.h"

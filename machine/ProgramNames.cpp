@@ -1,4 +1,4 @@
-#include "console/ProgramNames.h"
+#include "machine/ProgramNames.h"
 
 #include "platform/UserFolders.h"
 
