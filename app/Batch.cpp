@@ -55,17 +55,6 @@ bool WaitForStop(std::optional<std::chrono::milliseconds> limit = std::nullopt) 
   }
 }
 
-// Saves one output; false, with the reason on stderr, when it could not be saved.
-template <class F> bool Save(F&& save) {
-  try {
-    save();
-    return true;
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-    return false;
-  }
-}
-
 const char* SignalName(int signal) {
   switch (signal) {
   case SIGTERM: return "SIGTERM";
@@ -85,28 +74,18 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
   TMachine& machine = *new TMachine(ControlFileName(), ProgramDirectory);
 
   try {
-    const TSettings settings = ReadSettings(TIniFile(SettingsFileName()));
-    CoreInitCheck = settings.CoreInitCheck;
-    SetFeatures(line.Features.value_or(settings.Features));
+    machine.ApplySettings(ReadSettings(TIniFile(SettingsFileName())));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tavro: %s\n", TerminalLines(e.what()).c_str());
     return ExitUsage;
   }
-  if (line.CoreSize) machine.SetCoreSize(*line.CoreSize);
-  ChooseCardCode(line.CardCode);
-  for (char letter : line.Switches)
-    SenseSwitch[letter - 'A'] = true;
   // Nothing to refresh without a display.
-  Turbo = line.Turbo.value_or(true);
-  if (line.Trace) SetInstructionTrace(true);
-  for (const auto& [unit, fileName] : line.Tapes) {
-    try {
-      std::lock_guard guard(machine.Tapes().Lock());
-      machine.Tapes().MountForWriting(unit, fileName);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tavro: %s\n", TerminalLines(e.what()).c_str());
-      return ExitUsage;
-    }
+  machine.SetTurbo(true);
+  try {
+    machine.ApplyCommandLine(line);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavro: %s\n", TerminalLines(e.what()).c_str());
+    return ExitUsage;
   }
 
   const bool script = !line.File.empty() && !IsDeckName(line.File);
@@ -119,11 +98,8 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
     scripts = RunBatchScript(machine, line.File, line.Answers, limit,
                              [] { return StopSignal.load() != 0; });
   } else if (!line.File.empty()) {
-    TCardReadPunch& reader = machine.Reader();
     try {
-      std::lock_guard guard(reader.Lock());
-      reader.SetCommandLineDeck(line.File);
-      reader.ReloadDeck();
+      machine.LoadDeck(line.File);
     } catch (const std::exception& e) {
       // A deck that cannot be read is bad input, not a stop of the machine.
       std::fprintf(stderr, "tavro: %s\n", TerminalLines(e.what()).c_str());
@@ -136,7 +112,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
       if (line.Timeout)
         machine.Start(false);
       else
-        RunBurstHere(Running);
+        machine.RunHere();
     }
   }
 
@@ -146,7 +122,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
         std::chrono::duration<double>(*line.Timeout));
     if (!WaitForStop(limit)) {
       timedOut = true;
-      StopIfRunning();
+      machine.Stop();
     }
   }
   WaitForStop();
@@ -161,22 +137,7 @@ int RunBatch(const TCommandLine& line, const std::string& programFile) {
       std::fprintf(stderr, "tavro: stopped at the time-out of %g s\n", *line.Timeout);
   }
 
-  bool saved = Save([&] {
-    std::lock_guard guard(machine.Printer().Lock());
-    machine.Printer().WriteOutputFile();
-  });
-  if (!line.PunchFile.empty())
-    saved = Save([&] {
-              std::lock_guard guard(machine.Reader().Lock());
-              machine.Reader().SaveStacker(5, line.PunchFile);
-            }) &&
-            saved;
-  if (line.Trace) saved = Save([&] { machine.Trace().SaveToFile("TAVRO.LOG"); }) && saved;
-  saved = Save([&] {
-            std::lock_guard guard(machine.Tapes().Lock());
-            machine.Tapes().SaveWrittenTapes();
-          }) &&
-          saved;
+  const bool saved = machine.SaveOutputs([](const std::string& message) { ShowErrorBox(message); });
   std::fflush(stderr);
 
   // Also a save during the run, which only its message box told (a script's SAVE PRINT).

@@ -2,7 +2,6 @@
 // argument names tavro's own file (--program-file=PATH), after which the settings and control
 // files beside it are named.
 #include "app/Program.h"
-#include "app/RunControl.h"
 #include "console/Fonts.h"
 #include "machine/CommandLine.h"
 #include "platform/QtDialogs.h"
@@ -73,10 +72,9 @@ int main(int argc, char** argv) {
     if (Running != nullptr) Running->SaveOutput();
   });
   program.Start(true);
-  TRunControl run(program, line);
   // Queued behind the console's first activation, which Start has queued.
   QMetaObject::invokeMethod(
-      &run, [&run] { run.Begin(); }, Qt::QueuedConnection);
+      qApp, [&program, &line] { program.Begin(line); }, Qt::QueuedConnection);
   int status = program.Run();
   program.Shutdown();
   Running = nullptr;

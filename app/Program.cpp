@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include "app/Batch.h"
+
 #include "charsets/CharMapForm.h"
 #include "console/AboutForm.h"
 #include "console/ConfigForm.h"
@@ -9,6 +11,7 @@
 #include "console/MainForm.h"
 #include "core/CPU.h"
 #include "core/Registers.h"
+#include "machine/CommandLine.h"
 #include "machine/Machine.h"
 #include "machine/ProgramNames.h"
 #include "platform/Messages.h"
@@ -18,8 +21,10 @@
 #include "unitrecord/IBM1403.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include <sys/stat.h>
@@ -71,7 +76,7 @@ void TProgram::Start(bool showWindows) {
   Add(ScriptSubsystem->CreateEditForm(), false);
   ScriptSubsystem->Attach(MainForm);
   Add(std::make_unique<TAboutForm>(), false);
-  Add(std::make_unique<TConfigForm>(), false);
+  Add(std::make_unique<TConfigForm>(machine), false);
   Running = true;
 
   QObject::connect(MainForm, &TMainForm::Closed, QCoreApplication::instance(),
@@ -96,19 +101,38 @@ void TProgram::Start(bool showWindows) {
   MainForm->activateWindow();
 }
 
+void TProgram::Begin(const TCommandLine& line) {
+  TMachine& machine = *TheMachine;
+  Guarded([&] { machine.ApplyCommandLine(line); });
+  if (line.Timeout) {
+    // As batch mode's: the processor stopped as by the console's Stop, and the program ended as
+    // by PwrOff, its output saved.
+    auto* timer = new QTimer(MainForm);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, MainForm, [this] {
+      TimedOut = true;
+      TheMachine->Stop();
+      QCoreApplication::exit(ExitTimedOut);
+    });
+    timer->start(static_cast<int>(*line.Timeout * 1000));
+  }
+  if (!IsDeckName(line.File)) return;
+  // As the operator would with the reader's Deck and Load and the console's Start; a deck that
+  // cannot be read is reported, once, and nothing runs.
+  try {
+    machine.LoadDeck(line.File);
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+    return;
+  }
+  machine.LoadKey();
+  if (State == InitialCard) machine.PressStart();
+}
+
 void TProgram::SaveOutput() {
   if (OutputSaved || TheMachine == nullptr) return;
   OutputSaved = true;
-  StopIfRunning();
-  Guarded([this] {
-    std::lock_guard guard(TheMachine->Printer().Lock());
-    TheMachine->Printer().WriteOutputFile();
-  });
-  // A tape written and not unloaded is saved as unloading it would: nothing written is lost.
-  Guarded([this] {
-    std::lock_guard guard(TheMachine->Tapes().Lock());
-    TheMachine->Tapes().SaveWrittenTapes();
-  });
+  TheMachine->SaveOutputs([](const std::string& message) { ShowErrorBox(message); });
 }
 
 int TProgram::Run() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+struct TCommandLine;
 class TMachine;
 class TMainForm;
 class TReaderForm;
@@ -40,12 +41,17 @@ public:
   // Window thread, once the application object exists. Without showWindows (batch mode) the
   // windows are created but never shown.
   void Start(bool showWindows = true);
-  // The message loop, until the console is closed; the exit status.
+  // After the console's first activation (queue it behind Start): what the command line asks, as
+  // the operator would do it: the machine's settings, the tapes, the outputs saved at the end;
+  // a card deck put into the hopper, loaded and started in Run mode; the time-out, which stops
+  // the processor and ends the program with ExitTimedOut.
+  void Begin(const TCommandLine& line);
+  // The message loop, until the console is closed or the time-out; the exit status.
   int Run();
   void Shutdown();
-  // Writes the print list to "TAVRO.PRN" and saves the tapes written and still mounted, once: at
-  // the end, or when the program is ended from outside (its display gone), where the windows can no
-  // longer be destroyed.
+  // Saves the machine's output (the print file, the punch file and the trace the command line
+  // asked for, the tapes written and still mounted), once: at the end, or when the program is
+  // ended from outside (its display gone), where the windows can no longer be destroyed.
   void SaveOutput();
 
   TMachine& Machine() const { return *TheMachine; }
@@ -73,4 +79,5 @@ private:
   TTraceForm* TraceForm = nullptr;
   bool Running = false;
   bool OutputSaved = false;
+  bool TimedOut = false;
 };

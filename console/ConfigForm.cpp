@@ -7,6 +7,7 @@
 #include "core/Features.h"
 #include "core/Storage.h"
 #include "machine/ConsoleLogic.h"
+#include "machine/Machine.h"
 #include "machine/ProgramNames.h"
 #include "machine/Settings.h"
 #include "platform/Exception.h"
@@ -20,7 +21,7 @@
 
 #include <algorithm>
 
-TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
+TConfigForm::TConfigForm(TMachine& machine, QWidget* parent) : QDialog(parent), Machine(machine) {
   setWindowTitle(QStringLiteral("TAVRO Emulator Configuration"));
   setFixedSize(348, 278);
 
@@ -116,7 +117,7 @@ void TConfigForm::LoadSettings() {
   // only OK applies it (a --features of the command line stands until then).
   if (!FeaturesLoaded) {
     FeaturesLoaded = true;
-    SetFeatures(settings.Features);
+    Machine.SetFeatures(settings.Features);
   }
   QRadioButton* chosen = nullptr;
   for (int i = 0; i < 6; ++i)
@@ -154,7 +155,7 @@ void TConfigForm::PBOKClick() {
   for (size_t i = 0; i < std::size(FeatureList); ++i)
     if (CBFeature[i]->isChecked()) features |= FeatureList[i].Feature;
   WriteFeatureSettings(*IniFile, features);
-  SetFeatures(features);
+  Machine.SetFeatures(features);
   if (SelectedSize == 0) return;
   if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
     if (!core->SetCoreSize(SelectedSize))

@@ -20,12 +20,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class TMachine;
 
 class TConfigForm : public QDialog {
   Q_OBJECT
 public:
   // Opens the settings file (SettingsFileName); nothing is read yet.
-  explicit TConfigForm(QWidget* parent = nullptr);
+  explicit TConfigForm(TMachine& machine, QWidget* parent = nullptr);
   ~TConfigForm() override;
 
   // Window thread. Reads the settings into the dialog, StartupScriptName and CoreInitCheck.
@@ -56,6 +57,8 @@ protected:
 
 private:
   void FormCreate();
-  bool FeaturesLoaded = false;
   void FormShow();
+
+  TMachine& Machine;
+  bool FeaturesLoaded = false;
 };

@@ -9,6 +9,7 @@
 // thread.
 #include "console/Messages.h"
 #include "console/TraceList.h"
+#include "machine/Machine.h"
 
 #include <QWidget>
 
@@ -47,6 +48,3 @@ private:
 
   TTraceModel Model;
 };
-
-// The file Save writes, in the current directory.
-inline constexpr const char* TraceLogFileName = "TAVRO.LOG";

@@ -19,6 +19,7 @@
 #include "machine/ConsoleLogic.h"
 #include "machine/Machine.h"
 #include "platform/Exception.h"
+#include "platform/QtNotice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -239,10 +240,14 @@ void TMainForm::CreateControls() {
     return [this, handler] { Guarded([&] { (this->*handler)(); }); };
   };
   connect(RBRUN, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) Guarded([this] { StopChange(); });
+    if (!on) return;
+    Machine.SetStepMode(false);
+    Guarded([this] { StopChange(); });
   });
   connect(RBSTEP, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) Guarded([this] { StopChange(); });
+    if (!on) return;
+    Machine.SetStepMode(true);
+    Guarded([this] { StopChange(); });
   });
   for (TClickLabel* l : {RBAdSt, RBCRSt, RBCWSt, RBOCSt})
     connect(l, &TClickLabel::Clicked, this, guarded(&TMainForm::StopChange));
@@ -301,6 +306,10 @@ void TMainForm::FormCreate() {
   ConsoleWindow = this;
   PostNoticeAs(CPURefresh, this, WM_CPUREFRESH);
   PostNoticeAs(CPUSuspended, this, WM_CPUSUSPENDED);
+  ControlsNotice = std::make_unique<TNoticeConnection>(Machine.ControlsChanged, this,
+                                                       [this] { ShowControls(); });
+  StatusNotice =
+      std::make_unique<TNoticeConnection>(Machine.StatusChanged, this, [this] { UpdateStatus(); });
   RegisterWindow(TWindowId::Console, this);
   move(0, 0);
   setWindowTitle(QStringLiteral("IBM 1401 Emulator"));
@@ -348,29 +357,36 @@ void TMainForm::RefreshRegisters() {
 void TMainForm::ConsoleCommand(WPARAM code, LPARAM argument) {
   switch (code) {
   case CmdUpdateStatus: UpdateStatus(); break;
-  case CmdSystemReset:
-    if (Machine.Reset()) RBRUN->setChecked(true);
-    UpdateStatus();
-    break;
+  // The console's Start key checks its stop fields first.
   case CmdPressStart: PBStartClick(0); break;
   case CmdShowWindow:
   case CmdHideWindow:
     if (auto id = CommandWindow(static_cast<long>(argument)))
       if (QWidget* window = FindWindow(*id)) window->setVisible(code == CmdShowWindow);
     break;
-  case CmdSwitchOn:
-  case CmdSwitchOff:
-    if (argument >= 1 && argument <= 7) CBSR[argument - 1]->setChecked(code == CmdSwitchOn);
-    break;
-  case CmdTurboOn:
-  case CmdTurboOff: CBTurbo->setChecked(code == CmdTurboOn); break;
   case CmdCoreSize:
     if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
       core->SetCoreSize(static_cast<unsigned>(argument & 0xFFFF));
     else
       Machine.SetCoreSize(static_cast<unsigned>(argument & 0xFFFF));
     break;
-  default: break;
+  default:
+    // A sent command returns once it is carried out, the boxes and the status line with it.
+    if (Machine.Command(static_cast<unsigned>(code), static_cast<long>(argument))) {
+      ShowControls();
+      if (code == CmdSystemReset) UpdateStatus();
+    }
+    break;
+  }
+}
+
+void TMainForm::ShowControls() {
+  const QSignalBlocker run(RBRUN), step(RBSTEP), turbo(CBTurbo);
+  (Machine.StepMode() ? RBSTEP : RBRUN)->setChecked(true);
+  CBTurbo->setChecked(Machine.TurboOn());
+  for (unsigned i = 0; i < 7; ++i) {
+    const QSignalBlocker sense(CBSR[i]);
+    CBSR[i]->setChecked(Machine.SenseSwitchOn(i));
   }
 }
 
@@ -426,7 +442,7 @@ void TMainForm::UpdateStatus() {
 
 void TMainForm::ResetProcessor() {
   Machine.ResetProcessor();
-  RBRUN->setChecked(true);
+  ShowControls();
   UpdateStatus();
 }
 
@@ -479,7 +495,6 @@ void TMainForm::FormActivate() {
   if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) core->SetCoreSize(8000);
 
   UseCMCFile = true;
-  RBRUN->setChecked(true);
   ClearCoreAndDevices();
   ResetProcessor();
 
@@ -499,12 +514,11 @@ void TMainForm::PBStartClick(int tag) {
   }
   // Refused while the processor is still ending its last burst: the pending instruction must run
   // once, in the next burst, not twice.
-  if (tag == 1) {
-    RBRUN->setChecked(true);
+  if (tag == 1)
     Machine.Resume();
-  } else {
-    Machine.Start(!RBRUN->isChecked());
-  }
+  else
+    Machine.PressStart();
+  ShowControls();
   UpdateStatus();
 }
 
@@ -528,10 +542,7 @@ void TMainForm::PBExitClick() {
 }
 
 void TMainForm::InstructionTraceOn() {
-  if (auto* trace = FindForm<TTraceForm>(TWindowId::Trace))
-    trace->SetInstructionTrace(true);
-  else
-    SetInstructionTrace(true);
+  Machine.SetInstructionTrace(true);
 }
 
 void TMainForm::StopChange() {
@@ -566,11 +577,11 @@ void TMainForm::StopFieldLeft() {
 }
 
 void TMainForm::CBSRClick(int tag) {
-  SenseSwitch[tag - 1] = CBSR[tag - 1]->isChecked();
+  Machine.SetSenseSwitch(static_cast<unsigned>(tag - 1), CBSR[tag - 1]->isChecked());
 }
 
 void TMainForm::CBTurboClick() {
-  Turbo = CBTurbo->isChecked();
+  Machine.SetTurbo(CBTurbo->isChecked());
 }
 
 void TMainForm::LAWindowClick(int tag) {

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMargins>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class TMachine;
+class TNoticeConnection;
 class TScriptControls;
 
 // A label that reports a click, as the console's stop labels and window labels do.
@@ -150,6 +152,8 @@ private:
   void SetStatusColours(const QColor& background, const QColor& text);
   void FocusButton(QPushButton* button);
   void InstructionTraceOn();
+  // The mode, the sense switches and Turbo as the machine holds them.
+  void ShowControls();
 
   TMachine& Machine;
   std::vector<std::string> Arguments;
@@ -158,4 +162,6 @@ private:
   // A stop field's text does not convert; whether that has been reported since it was typed.
   bool StopFieldInvalid = false;
   bool StopFieldReported = false;
+  std::unique_ptr<TNoticeConnection> ControlsNotice;
+  std::unique_ptr<TNoticeConnection> StatusNotice;
 };

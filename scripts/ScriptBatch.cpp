@@ -17,18 +17,8 @@ TBatchScriptHost::TBatchScriptHost(TMachine& machine, TOCLDisplay& display,
     : Machine(machine), Display(display), Answers(std::move(answers)), Out(out), Errors(errors) {}
 
 void TBatchScriptHost::ConsoleCommand(unsigned code, long argument, bool) {
-  switch (code) {
-  case CmdSystemReset: Machine.Reset(); break;
-  case CmdPressStart: Machine.Start(false); break;
-  case CmdSwitchOn:
-  case CmdSwitchOff:
-    if (argument >= 1 && argument <= 7) SenseSwitch[argument - 1] = code == CmdSwitchOn;
-    break;
-  case CmdTurboOn:
-  case CmdTurboOff: Turbo = code == CmdTurboOn; break;
-  case CmdCoreSize: Machine.SetCoreSize(static_cast<unsigned>(argument & 0xFFFF)); break;
-  default: break; // no status line, no windows to show
-  }
+  // No status line and no windows to show: the rest are the machine's.
+  Machine.Command(code, argument);
 }
 
 void TBatchScriptHost::ShowDisplay(bool show) {

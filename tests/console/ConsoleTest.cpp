@@ -297,7 +297,8 @@ TEST_F(ConsoleTest, StepModeSwitchesInstructionTracingOn) {
   QTest::mouseClick(c.RBSTEP, Qt::LeftButton);
   EXPECT_TRUE(c.RBSTEP->isChecked());
   EXPECT_TRUE(TraceInstructions);
-  EXPECT_TRUE(Trace().CBInstTrace->isChecked());
+  // The trace window follows the option.
+  EXPECT_TRUE(WaitFor([this] { return Trace().CBInstTrace->isChecked(); }));
 
   // Start in Step mode shows the first instruction pending, then executes it.
   Put(1, "^N^.^N");

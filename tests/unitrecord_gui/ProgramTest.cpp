@@ -2,7 +2,9 @@
 // box, and a deck opened, loaded and run to its printout and print file.
 #include "app/Program.h"
 #include "Fixture.h"
-#include "app/RunControl.h"
+#include "app/Batch.h"
+#include "asm/Assembler.h"
+#include "asm/Loader.h"
 #include "console/MainForm.h"
 #include "core/CPU.h"
 #include "machine/ConsoleLogic.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -117,8 +120,7 @@ TEST_F(UnitRecordProgramTest, CommandLineDeckIsLoadedOnceAndRun) {
   StartProgram({TAVRO_HELLO_DECK});
   TCommandLine line;
   line.File = TAVRO_HELLO_DECK;
-  TRunControl run(*Program, line);
-  run.Begin();
+  Program->Begin(line);
   ASSERT_TRUE(WaitFor([] { return State == ProgramHalt; }))
       << Console().LAStatus->text().toStdString() << " " << int(State.Get());
   EXPECT_TRUE(boxes.Texts.empty());
@@ -131,8 +133,41 @@ TEST_F(UnitRecordProgramTest, CommandLineDeckIsLoadedOnceAndRun) {
   const std::string bad = Files.Write("bad.crd", "GOOD\n\x01\n");
   StartProgram({bad});
   line.File = bad;
-  TRunControl badRun(*Program, line);
-  badRun.Begin();
+  Program->Begin(line);
   EXPECT_EQ(boxes.Texts.size(), 1u);
+}
+
+// The command line's outputs in the windowed program: --punch and --trace are saved when the
+// program ends, and --timeout stops the processor and ends the program with its status.
+TEST_F(UnitRecordProgramTest, TimeoutEndsTheProgramAndSavesPunchAndTrace) {
+  TErrorBoxes boxes;
+  const std::string deck = Files.Write("LOOP.CRD", "");
+  // A deck that punches one card and then loops for ever.
+  {
+    TAssembly assembly = Assemble({"        ORG  333", "START   MCW  @PUNCHED@,107", "        P",
+                                   "LOOP    B    LOOP", "        END  START"});
+    ASSERT_FALSE(assembly.Failed());
+    std::ofstream out(deck, std::ios::binary);
+    for (const std::string& card : BuildDeck(assembly))
+      out << card << "\n";
+  }
+  StartProgram({deck});
+  TCommandLine line;
+  line.File = deck;
+  line.PunchFile = Files.Path("P.TXT");
+  line.Trace = true;
+  line.Timeout = 0.5;
+  int status = -1;
+  QTimer::singleShot(0, [&] { Program->Begin(line); });
+  QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+  status = QCoreApplication::exec();
+  Program->Shutdown();
+  EXPECT_EQ(status, ExitTimedOut);
+  EXPECT_EQ(State.Get(), OperatorHalt);
+  EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  EXPECT_EQ(Files.Read("P.TXT").substr(0, 7), "PUNCHED");
+  const std::string trace = Files.Read("TAVRO.LOG");
+  // The loop's branches, as the trace window would save them.
+  EXPECT_NE(trace.find("Branch  to"), std::string::npos) << trace.substr(0, 200);
 }
 } // namespace
