@@ -135,7 +135,7 @@ public:
     for (TWindowId id : {TWindowId::CharMap, TWindowId::Reader, TWindowId::Printer, TWindowId::Tape,
                          TWindowId::ScriptDisplay, TWindowId::ScriptEditor})
       if (QWidget* window = FindWindow(id)) window->hide();
-    for (TWindowId id : {TWindowId::Core, TWindowId::Trace})
+    for (TWindowId id : {TWindowId::CoreDisplay, TWindowId::Trace})
       if (QWidget* window = FindWindow(id)) window->setVisible(c.Windows);
 
     Command(c.Turbo ? CmdTurboOn : CmdTurboOff);

@@ -157,7 +157,7 @@ void TConfigForm::PBOKClick() {
   WriteFeatureSettings(*IniFile, features);
   Machine.SetFeatures(features);
   if (SelectedSize == 0) return;
-  if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
+  if (auto* core = FindForm<TCoreForm>(TWindowId::CoreDisplay))
     if (!core->SetCoreSize(SelectedSize))
       throw Exception("The core size is kept while the processor runs: stop it and try again");
 }

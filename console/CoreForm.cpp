@@ -56,7 +56,7 @@ void TCoreForm::FormCreate() {
   QFontMetrics metrics(font());
   CharW = metrics.horizontalAdvance(QLatin1Char('W'));
   CharH = metrics.height();
-  RegisterWindow(TWindowId::Core, this);
+  RegisterWindow(TWindowId::CoreDisplay, this);
 }
 
 // The wheel anywhere on the storage rows scrolls them, as it would on the scroll bar.

@@ -365,7 +365,7 @@ void TMainForm::ConsoleCommand(WPARAM code, LPARAM argument) {
       if (QWidget* window = FindWindow(*id)) window->setVisible(code == CmdShowWindow);
     break;
   case CmdCoreSize:
-    if (auto* core = FindForm<TCoreForm>(TWindowId::Core))
+    if (auto* core = FindForm<TCoreForm>(TWindowId::CoreDisplay))
       core->SetCoreSize(static_cast<unsigned>(argument & 0xFFFF));
     else
       Machine.SetCoreSize(static_cast<unsigned>(argument & 0xFFFF));
@@ -459,7 +459,7 @@ QMargins TMainForm::FrameMargins(const QWidget& window) {
 
 void TMainForm::PlaceWindows(const QRect& available) {
   QWidget* windows[] = {this,
-                        FindWindow(TWindowId::Core),
+                        FindWindow(TWindowId::CoreDisplay),
                         FindWindow(TWindowId::Printer),
                         FindWindow(TWindowId::Reader),
                         FindWindow(TWindowId::Trace),
@@ -492,7 +492,7 @@ void TMainForm::FormActivate() {
   PlaceWindows(QGuiApplication::primaryScreen() != nullptr
                    ? QGuiApplication::primaryScreen()->availableGeometry()
                    : QRect(0, 0, 1024, 768));
-  if (auto* core = FindForm<TCoreForm>(TWindowId::Core)) core->SetCoreSize(8000);
+  if (auto* core = FindForm<TCoreForm>(TWindowId::CoreDisplay)) core->SetCoreSize(8000);
 
   UseCMCFile = true;
   ClearCoreAndDevices();

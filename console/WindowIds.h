@@ -2,7 +2,7 @@
 // The program's windows by role, in the order the program creates them.
 enum class TWindowId {
   Console,
-  Core,
+  CoreDisplay,
   CharMap,
   Trace,
   Reader,

@@ -19,7 +19,7 @@ QWidget* FindWindow(TWindowId id) {
 
 std::optional<TWindowId> CommandWindow(long number) {
   switch (number) {
-  case 1: return TWindowId::Core;
+  case 1: return TWindowId::CoreDisplay;
   case 2: return TWindowId::Reader;
   case 3: return TWindowId::Printer;
   case 4: return TWindowId::Tape;
@@ -31,7 +31,7 @@ std::optional<TWindowId> CommandWindow(long number) {
 std::optional<TWindowId> LabelWindow(int tag) {
   switch (tag) {
   case 1: return TWindowId::Trace;
-  case 2: return TWindowId::Core;
+  case 2: return TWindowId::CoreDisplay;
   case 3: return TWindowId::Reader;
   case 4: return TWindowId::Printer;
   case 5: return TWindowId::Tape;

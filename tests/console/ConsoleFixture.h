@@ -109,7 +109,7 @@ protected:
   }
 
   TMainForm& Console() { return *Program->Console(); }
-  TCoreForm& Core() { return *FindForm<TCoreForm>(TWindowId::Core); }
+  TCoreForm& Core() { return *FindForm<TCoreForm>(TWindowId::CoreDisplay); }
   TTraceForm& Trace() { return *FindForm<TTraceForm>(TWindowId::Trace); }
   TConfigForm& Config() { return *FindForm<TConfigForm>(TWindowId::Config); }
 

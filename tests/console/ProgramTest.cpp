@@ -25,7 +25,7 @@ TEST_F(ConsoleTest, WindowsAreCreatedInOrderAndPlacedAtFirstActivation) {
   // Every window there is, in the order of the ids, the ones visible at start shown.
   const auto& windows = Program->Windows();
   const std::pair<TWindowId, bool> order[] = {
-      {TWindowId::Console, true},       {TWindowId::Core, true},
+      {TWindowId::Console, true},       {TWindowId::CoreDisplay, true},
       {TWindowId::CharMap, false},      {TWindowId::Trace, true},
       {TWindowId::Reader, true},        {TWindowId::Printer, true},
       {TWindowId::Tape, true},          {TWindowId::ScriptDisplay, false},
@@ -42,8 +42,8 @@ TEST_F(ConsoleTest, WindowsAreCreatedInOrderAndPlacedAtFirstActivation) {
     EXPECT_EQ(window->isVisible(), visible) << static_cast<int>(id);
   }
   EXPECT_EQ(found, windows.size());
-  for (TWindowId id :
-       {TWindowId::Console, TWindowId::Core, TWindowId::Trace, TWindowId::About, TWindowId::Config})
+  for (TWindowId id : {TWindowId::Console, TWindowId::CoreDisplay, TWindowId::Trace,
+                       TWindowId::About, TWindowId::Config})
     EXPECT_NE(FindWindow(id), nullptr) << static_cast<int>(id);
   EXPECT_EQ(ConsoleWindow.load(), static_cast<HWND>(&Console()));
   EXPECT_EQ(TraceWindow.load(), static_cast<HWND>(&Trace()));

@@ -18,7 +18,7 @@ struct TPlaced {
   TWindowId Id;
 };
 
-const TPlaced Placed[] = {{"console", TWindowId::Console},      {"core", TWindowId::Core},
+const TPlaced Placed[] = {{"console", TWindowId::Console},      {"core", TWindowId::CoreDisplay},
                           {"printer", TWindowId::Printer},      {"reader", TWindowId::Reader},
                           {"trace", TWindowId::Trace},          {"tape", TWindowId::Tape},
                           {"character set", TWindowId::CharMap}};
@@ -66,7 +66,7 @@ TEST_P(WindowPlacementTest, EveryFrameIsInsideTheAvailableAreaInTheConsolesArran
     EXPECT_TRUE(available.contains(FrameOf(window.Id)))
         << window.Name << " frame outside the available area";
 
-  const QRect console = FrameOf(TWindowId::Console), core = FrameOf(TWindowId::Core),
+  const QRect console = FrameOf(TWindowId::Console), core = FrameOf(TWindowId::CoreDisplay),
               printer = FrameOf(TWindowId::Printer), reader = FrameOf(TWindowId::Reader),
               trace = FrameOf(TWindowId::Trace);
   EXPECT_EQ(console.topLeft(), available.topLeft());

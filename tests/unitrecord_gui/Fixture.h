@@ -3,10 +3,9 @@
 // of their own. Card files go to a fresh directory, which also stands for the program directory.
 #include "charsets/CharMapForm.h"
 #include "console/Messages.h"
+#include "console/WindowRegistry.h"
 #include "machine/Machine.h"
 #include "support/EventLoop.h"
-// Before the machine: its storage array Core would be shadowed by the window id of that name.
-#include "console/WindowRegistry.h"
 #include "support/MachineFixture.h"
 #include "unitrecord/Support.h"
 
