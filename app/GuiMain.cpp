@@ -2,7 +2,7 @@
 // argument names tavro's own file (--program-file=PATH), after which the settings and control
 // files beside it are named.
 #include "app/Program.h"
-#include "console/Fonts.h"
+#include "gui/Fonts.h"
 #include "machine/CommandLine.h"
 #include "platform/QtDialogs.h"
 

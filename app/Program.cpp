@@ -6,11 +6,11 @@
 #include "console/AboutForm.h"
 #include "console/ConfigForm.h"
 #include "console/CoreForm.h"
-#include "console/Guarded.h"
 #include "console/IBMTrace.h"
 #include "console/MainForm.h"
 #include "core/CPU.h"
 #include "core/Registers.h"
+#include "gui/Guarded.h"
 #include "machine/CommandLine.h"
 #include "machine/Machine.h"
 #include "machine/ProgramNames.h"
@@ -74,6 +74,7 @@ void TProgram::Start(bool showWindows) {
   Add(std::make_unique<TTapeUnitForm>(machine.Tapes()), true);
   Add(ScriptSubsystem->CreateDisplayForm(), false);
   Add(ScriptSubsystem->CreateEditForm(), false);
+  MainForm->SetScriptControls(ScriptSubsystem.get());
   ScriptSubsystem->Attach(MainForm);
   Add(std::make_unique<TAboutForm>(), false);
   Add(std::make_unique<TConfigForm>(machine), false);

@@ -14,11 +14,11 @@
 // Needs a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/window_bench [--runs N] [--traced-runs N]
 #include "app/Program.h"
-#include "console/Fonts.h"
 #include "console/IBMTrace.h"
 #include "console/MainForm.h"
-#include "console/WindowRegistry.h"
 #include "core/Registers.h"
+#include "gui/Fonts.h"
+#include "gui/WindowRegistry.h"
 #include "machine/ConsoleLogic.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"

@@ -1,8 +1,8 @@
 #include "charsets/CharMapForm.h"
 
-#include "console/Fonts.h"
-#include "console/Guarded.h"
-#include "console/WindowRegistry.h"
+#include "gui/Fonts.h"
+#include "gui/Guarded.h"
+#include "gui/WindowRegistry.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "console/AboutForm.h"
 
-#include "console/WindowRegistry.h"
 #include "core/Features.h"
+#include "gui/WindowRegistry.h"
 
 #include <QGuiApplication>
 #include <QLabel>

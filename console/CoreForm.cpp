@@ -2,9 +2,9 @@
 
 #include "charsets/IBMChars.h"
 #include "console/CoreDisplay.h"
-#include "console/Fonts.h"
-#include "console/WindowRegistry.h"
 #include "core/Storage.h"
+#include "gui/Fonts.h"
+#include "gui/WindowRegistry.h"
 #include "machine/Machine.h"
 
 #include <QCoreApplication>

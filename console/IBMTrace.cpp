@@ -1,9 +1,9 @@
 #include "console/IBMTrace.h"
 
-#include "console/Fonts.h"
-#include "console/Guarded.h"
-#include "console/WindowRegistry.h"
 #include "core/Trace.h"
+#include "gui/Fonts.h"
+#include "gui/Guarded.h"
+#include "gui/WindowRegistry.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

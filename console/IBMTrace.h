@@ -7,8 +7,8 @@
 // switched by the processor thread (SetInstructionTrace in core/Trace.h): the option takes effect
 // at once and WM_TRACEOPTIONS brings the check box, and the effects of its click, to the window
 // thread.
-#include "console/Messages.h"
 #include "console/TraceList.h"
+#include "gui/Messages.h"
 #include "machine/Machine.h"
 
 #include <QWidget>

@@ -13,7 +13,7 @@
 // script. Closing it ends the program.
 //
 // Everything here runs on the window thread.
-#include "console/Messages.h"
+#include "gui/Messages.h"
 
 #include <QLabel>
 #include <QMainWindow>

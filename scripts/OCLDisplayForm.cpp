@@ -1,7 +1,7 @@
 #include "scripts/OCLDisplayForm.h"
 
-#include "console/Guarded.h"
-#include "console/WindowRegistry.h"
+#include "gui/Guarded.h"
+#include "gui/WindowRegistry.h"
 #include "scripts/OCLThread.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // the wait the window was shown for, Cancel ends the script it was shown for.
 //
 // Window thread only.
-#include "console/Messages.h"
+#include "gui/Messages.h"
 #include "platform/QtNotice.h"
 #include "scripts/OCLDisplay.h"
 

@@ -2,9 +2,9 @@
 
 #include "scripts/OCLScripter.h"
 
-#include "console/Fonts.h"
-#include "console/Guarded.h"
-#include "console/WindowRegistry.h"
+#include "gui/Fonts.h"
+#include "gui/Guarded.h"
+#include "gui/WindowRegistry.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 

@@ -1,10 +1,10 @@
 #include "scripts/ScriptWindows.h"
 
-#include "console/MainForm.h"
-#include "console/Messages.h"
-#include "console/OpenDialog.h"
 #include "core/DeviceRequest.h"
 #include "core/Registers.h"
+#include "gui/Messages.h"
+#include "gui/OpenDialog.h"
+#include "machine/ConsoleLogic.h"
 #include "machine/Machine.h"
 #include "machine/ProgramNames.h"
 #include "platform/Dialogs.h"
@@ -52,9 +52,8 @@ std::unique_ptr<QWidget> TScriptSubsystem::CreateEditForm() {
   return editor;
 }
 
-void TScriptSubsystem::Attach(TMainForm* console) {
+void TScriptSubsystem::Attach(QWidget* console) {
   Console = console;
-  console->SetScriptControls(this);
 }
 
 bool TScriptSubsystem::ScriptEnabled() {
@@ -75,7 +74,8 @@ void TScriptSubsystem::RunScript(const std::string& fileName) {
     // The name stays: the operator can mend the file and press Script again.
     MessageDlg(e.what(), mtError, mbOK);
   }
-  if (Console != nullptr) Console->UpdateStatus();
+  // On the window thread a send is a direct call: the status is up to date when it returns.
+  SendMessage(ConsoleWindow.load(), WM_CONSOLECOMMAND, CmdUpdateStatus, 0);
 }
 
 void TScriptSubsystem::ScriptClick() {

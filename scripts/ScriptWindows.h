@@ -6,8 +6,8 @@
 //
 // Made on the window thread before the console's first activation; StopThread before the message
 // layer and the machine go (the program's end).
-#include "console/ScriptControls.h"
 #include "scripts/OCLDisplay.h"
+#include "scripts/ScriptControls.h"
 #include "scripts/ScriptHost.h"
 
 #include <memory>
@@ -16,7 +16,6 @@
 
 class QWidget;
 class TMachine;
-class TMainForm;
 class TOCLDisplayForm;
 class TOCLEditForm;
 class TOCLThread;
@@ -40,8 +39,9 @@ public:
   // The two windows, for the program to own; made once.
   std::unique_ptr<QWidget> CreateDisplayForm();
   std::unique_ptr<QWidget> CreateEditForm();
-  // Connects the console: its controls call these, and RunScript sets its caption.
-  void Attach(TMainForm* console);
+  // The console, whose caption RunScript sets; the console calls the controls below once given
+  // them (TMainForm::SetScriptControls).
+  void Attach(QWidget* console);
   // The program's end: the script thread stops (after ShutdownMessages).
   void StopThread();
 
@@ -67,7 +67,7 @@ private:
   TOCLDisplay Lines;
   TScriptWindowsHost Host;
   std::unique_ptr<TOCLThread> ScriptThread;
-  TMainForm* Console = nullptr;
+  QWidget* Console = nullptr;
   TOCLEditForm* Editor = nullptr;
   std::string Name;
 };

@@ -1,9 +1,9 @@
 #include "tape/IBM729IV.h"
 
-#include "console/Guarded.h"
-#include "console/Messages.h"
-#include "console/WindowRegistry.h"
 #include "core/CPU.h"
+#include "gui/Guarded.h"
+#include "gui/Messages.h"
+#include "gui/WindowRegistry.h"
 #include "machine/ConsoleLogic.h"
 #include "tape/TapeDisp.h"
 

@@ -1,7 +1,7 @@
 #include "tape/TapeDisp.h"
 
-#include "console/Guarded.h"
-#include "console/OpenDialog.h"
+#include "gui/Guarded.h"
+#include "gui/OpenDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "unitrecord/IBM1402.h"
 
-#include "console/Fonts.h"
-#include "console/Guarded.h"
-#include "console/OpenDialog.h"
-#include "console/WindowRegistry.h"
+#include "gui/Fonts.h"
+#include "gui/Guarded.h"
+#include "gui/OpenDialog.h"
+#include "gui/WindowRegistry.h"
 #include "machine/ConsoleLogic.h"
 #include "machine/Machine.h"
 #include "unitrecord/URecDisp.h"

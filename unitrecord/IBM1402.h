@@ -9,7 +9,7 @@
 // processor is idle.
 //
 // Everything here runs on the window thread.
-#include "console/Messages.h"
+#include "gui/Messages.h"
 #include "platform/QtNotice.h"
 #include "unitrecord/CardReadPunch.h"
 

@@ -1,8 +1,8 @@
 #include "unitrecord/IBM1403.h"
 
-#include "console/Guarded.h"
-#include "console/WindowRegistry.h"
 #include "core/Registers.h"
+#include "gui/Guarded.h"
+#include "gui/WindowRegistry.h"
 #include "unitrecord/URecDisp.h"
 
 #include <QCheckBox>

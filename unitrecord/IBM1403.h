@@ -8,7 +8,7 @@
 // printing costs no painting per line. The print file is written by the program at its end.
 //
 // Everything here runs on the window thread.
-#include "console/Messages.h"
+#include "gui/Messages.h"
 #include "platform/QtNotice.h"
 #include "unitrecord/Printer.h"
 

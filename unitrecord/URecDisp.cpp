@@ -1,7 +1,7 @@
 #include "unitrecord/URecDisp.h"
 
-#include "console/Fonts.h"
-#include "console/Messages.h"
+#include "gui/Fonts.h"
+#include "gui/Messages.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,10 +2,10 @@
 #include "ConsoleFixture.h"
 
 #include "console/AboutForm.h"
-#include "console/ScriptControls.h"
 #include "core/DeviceRequest.h"
 #include "platform/Exception.h"
 #include "platform/QtDialogs.h"
+#include "scripts/ScriptControls.h"
 
 #include <QAction>
 #include <QFontInfo>

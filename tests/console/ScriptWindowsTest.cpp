@@ -16,6 +16,7 @@ class ScriptWindowsTest : public ConsoleTest {
 protected:
   void SetUp() override {
     ConsoleTest::SetUp();
+    Console().SetScriptControls(&Scripts());
     Scripts().Attach(&Console());
   }
   void TearDown() override {

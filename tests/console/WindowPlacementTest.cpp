@@ -2,7 +2,7 @@
 // area, in the console's arrangement and, on a screen of 1280 x 1024, without overlap.
 #include "ConsoleFixture.h"
 
-#include "console/WindowPlacement.h"
+#include "gui/WindowPlacement.h"
 #include "unitrecord/IBM1402.h"
 #include "unitrecord/IBM1403.h"
 

@@ -1,5 +1,5 @@
 // Test main for the windows: a QApplication on the main thread, which is the window thread.
-#include "console/Fonts.h"
+#include "gui/Fonts.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

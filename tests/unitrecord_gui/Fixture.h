@@ -2,8 +2,8 @@
 // The unit record windows on the test's thread, which is the window thread, as views of a machine
 // of their own. Card files go to a fresh directory, which also stands for the program directory.
 #include "charsets/CharMapForm.h"
-#include "console/Messages.h"
-#include "console/WindowRegistry.h"
+#include "gui/Messages.h"
+#include "gui/WindowRegistry.h"
 #include "machine/Machine.h"
 #include "support/EventLoop.h"
 #include "support/MachineFixture.h"

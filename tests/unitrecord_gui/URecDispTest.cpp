@@ -1,7 +1,7 @@
 // The unit record display: what a paint draws where, scrolling, the width and its notice.
 #include "unitrecord/URecDisp.h"
 
-#include "console/Messages.h"
+#include "gui/Messages.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "console/OpenDialog.h"
+#include "gui/OpenDialog.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "console/Messages.h"
+#include "gui/Messages.h"
 
 #include "platform/Notice.h"
 

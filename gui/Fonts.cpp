@@ -1,4 +1,4 @@
-#include "console/Fonts.h"
+#include "gui/Fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

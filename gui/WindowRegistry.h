@@ -3,7 +3,7 @@
 // shows, hides and places them through here, so a window that a later part of the program adds
 // joins the console's Windows box and commands without the console knowing its class, and a
 // command naming a window that does not exist changes nothing.
-#include "console/WindowIds.h"
+#include "gui/WindowIds.h"
 
 #include <QPointer>
 #include <QWidget>

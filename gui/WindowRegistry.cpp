@@ -1,4 +1,4 @@
-#include "console/WindowRegistry.h"
+#include "gui/WindowRegistry.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "console/WindowPlacement.h"
+#include "gui/WindowPlacement.h"
 
 #include <algorithm>
 
