@@ -12,6 +12,7 @@
 // position's zone (none, A, B, AB, none ...) and set the overflow indicator.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/Exceptions.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
@@ -26,23 +27,19 @@
 #include <string>
 
 namespace {
-constexpr uint8_t ZoneMask = 0x30, DigitMask = 0x0F;
-constexpr uint8_t AZone = 0x10, BZone = 0x20, ABZone = 0x30;
-constexpr uint8_t Zero = 10;
-
 // Blank and the codes 11-15 count as zero.
 constexpr unsigned DigitOf(uint8_t code) {
-  unsigned d = code & DigitMask;
+  unsigned d = code & DigitBits;
   return d <= 9 ? d : 0;
 }
 
 constexpr bool Minus(uint8_t code) {
-  return (code & ZoneMask) == BZone;
+  return (code & ZoneBits) == ZoneB;
 }
 
 // The sign zone a complement result or a ZS writes: minus stays B, plus becomes AB.
 inline uint8_t InvertedSignZone(uint8_t code) {
-  return Minus(code) ? ABZone : BZone;
+  return Minus(code) ? ZoneAB : ZoneB;
 }
 
 // Rank of each code in the compare's collating sequence; a smaller value collates higher.
@@ -51,10 +48,6 @@ constexpr std::array<uint8_t, 64> Rank = {
     0,  55, 28, 27, 26, 25, 24, 23, 22, 21, 29, 54, 53, 0, 0, 0, //
     56, 38, 37, 36, 35, 34, 33, 32, 31, 30, 39, 58, 57, 0, 0, 0, //
     59, 49, 48, 47, 46, 45, 44, 43, 42, 40, 50, 62, 61, 0, 0, 60};
-
-constexpr uint8_t DigitCode(unsigned digit) {
-  return static_cast<uint8_t>(digit == 0 ? Zero : digit);
-}
 
 std::string Trimmed(const std::string& text) {
   auto first = text.find_first_not_of(' ');
@@ -89,7 +82,7 @@ std::string Recomplement(const Access& core, unsigned units, unsigned count) {
     } else {
       borrow = 1;
     }
-    const uint8_t z = j == 1 ? InvertedSignZone(c & CellCode) : c & ZoneMask;
+    const uint8_t z = j == 1 ? InvertedSignZone(c & CellCode) : c & ZoneBits;
     const uint8_t out = z | DigitCode(d);
     core.WriteBoth(ad, (c & CellWM) != 0, out);
     if constexpr (Detail) text.insert(text.begin(), BcdToAscii(out));
@@ -139,9 +132,9 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
     --B;
   }
 high:
-  unsigned zone = b & ZoneMask;
+  unsigned zone = b & ZoneBits;
   if (sum >= 10) {
-    zone = (zone + AZone) & ZoneMask;
+    zone = (zone + ZoneA) & ZoneBits;
     OverflowInd = true;
   }
   CoreStoreCell(B, b, SumCode[sum] | zone | CellWM);
@@ -161,7 +154,7 @@ high:
     c = CoreCellRelaxed(ad);
     d = 10 - CellDigit[c] - borrow;
     borrow = d < 10;
-    CoreStoreCell(ad, c, (c & (CellWM | ZoneMask)) | SumCode[d]);
+    CoreStoreCell(ad, c, (c & (CellWM | ZoneBits)) | SumCode[d]);
   }
 }
 
@@ -217,7 +210,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
   const bool inverted = vb < va;
   uint64_t result = inverted ? PackedDifference(va, vb) : PackedDifference(vb, va);
   CoreStoreCell(units, unitsCell,
-                (unitsCell & CellWM) | (minusB != inverted ? BZone : ABZone) |
+                (unitsCell & CellWM) | (minusB != inverted ? ZoneB : ZoneAB) |
                     SumCode[result & 15]);
   for (unsigned k = 1; k < n; ++k) {
     result >>= 4;
@@ -246,7 +239,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
   };
   unsigned s = CellDigit[b] + complement(CellDigit[a]);
   unsigned carry = s >= 10;
-  f.Store(B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
+  f.Store(B, b, (b & CellWM) | (minusB ? ZoneB : ZoneAB) | SumCode[s]);
   --A;
   --B;
   // The fields run down from valid addresses, so the only invalid one they can reach is 0. Both
@@ -296,7 +289,7 @@ void FastAddSubtract(bool subtract) {
   if (subtract == (Minus(a & CellCode) == Minus(b & CellCode))) return FastComplementAdd(a, b);
   // True add: the units position keeps its zone.
   const unsigned s = CellDigit[a] + CellDigit[b];
-  f.Store(f.B, b, (b & (CellWM | ZoneMask)) | SumCode[s]);
+  f.Store(f.B, b, (b & (CellWM | ZoneBits)) | SumCode[s]);
   if (b & CellWM) {
     // A one-position B field: a carry out of the units position is lost.
     AAR = static_cast<uint16_t>(f.A - 1);
@@ -322,7 +315,7 @@ template <bool Detail, class Access> void AddSubtract(const Access& core, bool s
 
   // The units position keeps its zone in a true add and takes the complement's sign otherwise;
   // the other positions lose theirs, but for a true add's carry out of the high-order position.
-  uint8_t zone = trueAdd ? b & ZoneMask : minusB ? BZone : ABZone;
+  uint8_t zone = trueAdd ? b & ZoneBits : minusB ? ZoneB : ZoneAB;
   unsigned i = 0, carry = 0;
   // Ten's complement of A, digit by digit: 10 - d up to the first nonzero digit, 9 - d after it.
   // complementBase is 10 until then and 9 afterwards (the borrow).
@@ -349,9 +342,9 @@ template <bool Detail, class Access> void AddSubtract(const Access& core, bool s
     if (i > 0) {
       zone = 0;
       if (trueAdd && bWM) {
-        zone = b & ZoneMask;
+        zone = b & ZoneBits;
         if (carry) {
-          zone = (zone + AZone) & ZoneMask;
+          zone = (zone + ZoneA) & ZoneBits;
           OverflowInd = true;
         }
       }
@@ -409,16 +402,16 @@ template <class Access> void ZeroAndAdd(const Access& core, bool invertSign) {
   TFieldRegisters r;
   bool aDone = false, units = true;
   for (;;) {
-    uint8_t c = Zero;
+    uint8_t c = CodeZero;
     if (!aDone) {
       TCoreChar a = core.ReadWM(r.A);
       --r.A;
       aDone = a.WM;
       c = a.CH;
       if (!units)
-        c &= DigitMask;
+        c &= DigitBits;
       else if (invertSign)
-        c = InvertedSignZone(c) | (c & DigitMask);
+        c = InvertedSignZone(c) | (c & DigitBits);
     }
     const bool wB = core.ReadWM(r.B).WM;
     core.WriteBoth(r.B, wB, c);
@@ -433,7 +426,7 @@ template <class Access> void ZeroAndAdd(const Access& core, bool invertSign) {
 template <class Access> void InvertSignInPlace(const Access& core) {
   TFieldRegisters r;
   TCoreChar c = core.ReadWM(r.A);
-  core.WriteBoth(r.A, c.WM, InvertedSignZone(c.CH) | (c.CH & DigitMask));
+  core.WriteBoth(r.A, c.WM, InvertedSignZone(c.CH) | (c.CH & DigitBits));
   // The register then runs to the field's word mark, reading the units position again first.
   while (!c.WM) {
     c = core.ReadWM(r.A);

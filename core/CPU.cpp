@@ -1,6 +1,7 @@
 #include "core/CPU.h"
 
 #include "charsets/IBMChars.h"
+#include "core/Codes.h"
 #include "core/Instructions.h"
 #include "core/OpCodes.h"
 #include "core/Storage.h"
@@ -29,7 +30,7 @@ constexpr unsigned RefreshInterval = 200;
 
 // The units position of the index register a tens zone (A, B or AB) names.
 constexpr unsigned IndexRegisterAt(uint8_t zone) {
-  return zone == 0x10 ? 89 : zone == 0x20 ? 94 : 99;
+  return zone == ZoneA ? 89 : zone == ZoneB ? 94 : 99;
 }
 
 uint16_t IndexRegister(uint8_t zone) {
@@ -58,7 +59,7 @@ TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
 
 // Op codes whose 4-character form keeps BAR: LCA, MCW, SAR, SBR.
 constexpr bool KeepsBAR(uint8_t op) {
-  return op == 35 || op == 36 || op == 40 || op == 56;
+  return op == OpLCA || op == OpMCW || op == OpSAR || op == OpSBR;
 }
 } // namespace
 
@@ -68,19 +69,19 @@ uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
 
 namespace {
 TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
-  if (which == TAddressKind::A && h == 28) { // %: a unit address
+  if (which == TAddressKind::A && h == CodeUnitAddress) {
     IOAddress = true;
     IOUnitType = t;
     IOUnitNumber = u;
     return {0, 0};
   }
-  uint8_t digitsT = t & 0x0F;
+  uint8_t digitsT = t & DigitBits;
   int32_t H = HundredsValue[h], T = TensValue[digitsT], U = UnitsValue[u];
   if (H < 0) BadAddressCharacter(h);
   if (T < 0) BadAddressCharacter(digitsT);
   if (U < 0) BadAddressCharacter(u);
   const uint16_t base = static_cast<uint16_t>(H + T + U);
-  return {static_cast<uint16_t>(base + IndexRegister(t & 0x30)), base};
+  return {static_cast<uint16_t>(base + IndexRegister(t & ZoneBits)), base};
 }
 
 // Decoded instructions, by op code address. A hit skips the character-by-character fetch and the
@@ -150,7 +151,7 @@ inline bool AddIndexRegisters(const TDecoded& d, unsigned& a, unsigned& b) {
 // registers: the d-character from 2 characters on, the A-address from 4, the B-address from 7 or,
 // but for the op codes that keep BAR, from the A-address at 4 and 5; SAR first hands AAR to BAR.
 constexpr uint8_t FormFlags(unsigned op, unsigned length) {
-  uint8_t flags = op == 40 ? BFromA : 0;
+  uint8_t flags = op == OpSAR ? BFromA : 0;
   if (length >= 2) flags |= SetsD;
   if (length >= 4) flags |= SetsA;
   if (length >= 7)
@@ -169,7 +170,7 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 // address SBR stores on every call, then keeps its decode. Those cells do not mark the decode
 // (RememberDecode), so a store into them forgets nothing.
 constexpr bool AddressAtUse(unsigned op, unsigned length, bool indexed) {
-  return op == 50 && length == 4 && !indexed;
+  return op == OpB && length == 4 && !indexed;
 }
 
 // The address in the cells after the op code at start, for AddressAtUse; -1 where they hold no
@@ -177,7 +178,7 @@ constexpr bool AddressAtUse(unsigned op, unsigned length, bool indexed) {
 inline int AddressInCells(unsigned start) {
   const uint16_t h = CoreCellRelaxed(start + 1), t = CoreCellRelaxed(start + 2),
                  u = CoreCellRelaxed(start + 3);
-  if (((h | t | u) & CellWM) != 0 || (t & 0x30) != 0) return -1;
+  if (((h | t | u) & CellWM) != 0 || (t & ZoneBits) != 0) return -1;
   return AddressFieldValue(static_cast<uint8_t>(h), static_cast<uint8_t>(t),
                            static_cast<uint8_t>(u));
 }
@@ -252,17 +253,17 @@ uint16_t FormOf(const TDecoded& d) {
 
 // B of 5 characters on a compare indicator: the branch routine for its d-character.
 template <void (*Routine)()> void RunBranchOnCompare(unsigned start, const TDecoded& d) {
-  ApplyForm<50, 5, false, false>(start, d);
+  ApplyForm<OpB, 5, false, false>(start, d);
   return Routine();
 }
 
 TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
-  if (d.Op == 50 && d.Length == 5 && (d.Flags & Indexed) == 0) {
+  if (d.Op == OpB && d.Length == 5 && (d.Flags & Indexed) == 0) {
     switch (d.D) {
-    case 17: return RunBranchOnCompare<ExecBUnequal>;
-    case 18: return RunBranchOnCompare<ExecBEqual>;
-    case 19: return RunBranchOnCompare<ExecBLow>;
-    case 20: return RunBranchOnCompare<ExecBHigh>;
+    case CodeUnequal: return RunBranchOnCompare<ExecBUnequal>;
+    case CodeEqual: return RunBranchOnCompare<ExecBEqual>;
+    case CodeLow: return RunBranchOnCompare<ExecBLow>;
+    case CodeHigh: return RunBranchOnCompare<ExecBHigh>;
     default: break;
     }
   }
@@ -389,7 +390,8 @@ const TDecoded* QuickDecode(unsigned start) {
       if (end == 3 || end == 6) return nullptr; // an unexpected word mark
       break;
     }
-    if ((end == 4 && op == 50 && c[end] == 0) || (end == 7 && (op == 17 || op == 27))) break;
+    if ((end == 4 && op == OpB && c[end] == CodeBlank) || (end == 7 && (op == OpCS || op == OpSW)))
+      break;
   }
   TDecoded d;
   d.Op = op;
@@ -401,7 +403,7 @@ const TDecoded* QuickDecode(unsigned start) {
   // An index register's zone on the tens, or an invalid character (among them the % of a unit
   // address), sends the fetch the long way.
   auto address = [](uint8_t h, uint8_t t, uint8_t u) {
-    return (t & 0x30) != 0 ? -1 : AddressFieldValue(h, t, u);
+    return (t & ZoneBits) != 0 ? -1 : AddressFieldValue(h, t, u);
   };
   if (end >= 4) {
     const int a = address(c[1], c[2], c[3]);
@@ -453,7 +455,7 @@ void Fetch() {
         d.Op = op;
         // SAR stores the A register: the fetch hands the previous AAR to BAR, which its
         // 4-character form then keeps.
-        if (op == 40) {
+        if (op == OpSAR) {
           BAR = AAR.Get();
           d.Flags |= BFromA;
         }
@@ -476,7 +478,7 @@ void Fetch() {
         const TComposed a = Compose(TAddressKind::A, h, t, c.CH);
         AAR = a.Value;
         d.A = a.Base;
-        d.IndexA = t & 0x30;
+        d.IndexA = t & ZoneBits;
         d.Flags |= SetsA;
         if (!KeepsBAR(op)) {
           BAR = a.Value;
@@ -486,7 +488,7 @@ void Fetch() {
         break;
       }
       case 4:
-        if (op == 50 && c.CH == 0) goto done; // B 500 followed by a blank: length 4
+        if (op == OpB && c.CH == CodeBlank) goto done; // B 500 followed by a blank: length 4
         h = c.CH;
         DChar = c.CH;
         d.D = c.CH;
@@ -496,12 +498,12 @@ void Fetch() {
         const TComposed b = Compose(TAddressKind::B, h, t, c.CH);
         BAR = b.Value;
         d.B = b.Base;
-        d.IndexB = t & 0x30;
+        d.IndexB = t & ZoneBits;
         d.Flags = static_cast<uint8_t>((d.Flags | SetsB) & ~BIsA);
         break;
       }
       default:
-        if (op == 17 || op == 27) goto done; // CS and SW end at 7 whatever follows
+        if (op == OpCS || op == OpSW) goto done; // CS and SW end at 7 whatever follows
         DChar = c.CH;
         d.D = c.CH;
         break;

@@ -4,6 +4,7 @@
 // them.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -16,8 +17,6 @@
 #include <string>
 
 namespace {
-constexpr uint8_t CodeZero = 10, CodeComma = 27, CodeMinus = 32;
-constexpr uint8_t RecordMark = 26, GroupMark = 63;
 
 // Detail lines cost a string per character; decide once per instruction whether they are wanted.
 bool DetailsWanted() {
@@ -188,7 +187,7 @@ void TraceLCA() {
 void ExecMZ() {
   unsigned aAd = AAR, bAd = BAR;
   uint8_t a = CoreRead(aAd), b = CoreRead(bAd);
-  CoreWrite(bAd, (b & 0x0F) | (a & 0x30));
+  CoreWrite(bAd, (b & DigitBits) | (a & ZoneBits));
   AAR = static_cast<uint16_t>(aAd - 1);
   BAR = static_cast<uint16_t>(bAd - 1);
 }
@@ -199,7 +198,7 @@ void TraceMZ() {
 void ExecMN() {
   unsigned aAd = AAR, bAd = BAR;
   uint8_t a = CoreRead(aAd), b = CoreRead(bAd);
-  CoreWrite(bAd, (b & 0x30) | (a & 0x0F));
+  CoreWrite(bAd, (b & ZoneBits) | (a & DigitBits));
   AAR = static_cast<uint16_t>(aAd - 1);
   BAR = static_cast<uint16_t>(bAd - 1);
 }
@@ -215,7 +214,7 @@ template <class Access> unsigned MoveAndSuppress(const Access& core) {
   do {
     a = core.ReadWM(r.A);
     // The units position loses its sign zone.
-    uint8_t c = count == 0 ? static_cast<uint8_t>(a.CH & 0x0F) : a.CH;
+    uint8_t c = count == 0 ? static_cast<uint8_t>(a.CH & DigitBits) : a.CH;
     core.WriteBoth(r.B, false, c);
     --r.A;
     --r.B;
@@ -248,10 +247,10 @@ enum : uint8_t { SuppressEnds, SuppressBlanks, SuppressLeaves, SuppressStarts };
 constexpr std::array<uint8_t, 64> SuppressEffect = [] {
   std::array<uint8_t, 64> t{};
   for (unsigned c = 0; c < 64; ++c)
-    t[c] = c >= 1 && c <= 9                  ? SuppressEnds
-           : c == CodeZero || c == CodeComma ? SuppressBlanks
-           : c == 0 || c == CodeMinus        ? SuppressLeaves
-                                             : SuppressStarts;
+    t[c] = c >= 1 && c <= 9                   ? SuppressEnds
+           : c == CodeZero || c == CodeComma  ? SuppressBlanks
+           : c == CodeBlank || c == CodeMinus ? SuppressLeaves
+                                              : SuppressStarts;
   return t;
 }();
 } // namespace
@@ -262,7 +261,7 @@ void ExecMCSPlain() {
   unsigned A = f.A, B = f.B;
   // The units position loses its sign zone; the B field its word marks.
   uint16_t a = f.Read(A, A, B);
-  f.Store(B, f.Read(B, A, B), a & 0x0F);
+  f.Store(B, f.Read(B, A, B), a & DigitBits);
   --A;
   --B;
   unsigned count = 1;
@@ -371,7 +370,7 @@ void ExecMCM() {
   for (bool last = false; !last; ++r.A, ++r.B, ++count) {
     const TCoreChar a = CoreReadWM(r.A);
     CoreWrite(r.B, a.CH);
-    last = a.CH == RecordMark || (a.CH == GroupMark && a.WM);
+    last = a.CH == CodeRecordMark || (a.CH == CodeGroupMark && a.WM);
   }
   TraceCharsMoved(count);
 }

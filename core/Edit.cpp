@@ -11,6 +11,7 @@
 // off the same reads are made, but no text is built.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -18,9 +19,6 @@
 #include <string>
 
 namespace {
-constexpr uint8_t CodeBlank = 0, CodeZero = 10, CodeComma = 27, CodeMinus = 32, CodeAsterisk = 44,
-                  CodeAmpersand = 48;
-
 void Line(const char* text) {
   if (!TraceInstructions) return;
   TraceText(text);
@@ -86,7 +84,7 @@ void FastMCE() {
   unsigned mark = 0; // where the temporary word mark went
   // Each data character is read as soon as the last was placed (the first loses its zone), then
   // the edit word is scanned to the next blank or zero, which takes it, or to its word mark.
-  unsigned a = CoreCellRelaxed(A) & 0x0F;
+  unsigned a = CoreCellRelaxed(A) & DigitBits;
   --A;
   for (;;) {
     if (B == 0) [[unlikely]]
@@ -191,7 +189,7 @@ void ExecMCE() {
       needA = false;
     }
     // The data field's sign zone plays no part.
-    if (i == 0) s.A &= 0x0F;
+    if (i == 0) s.A &= DigitBits;
     unsigned bAd = BAR;
     TCoreChar b = CoreReadWM(bAd);
     s.B = b.CH;

@@ -1,10 +1,28 @@
 #pragma once
 // The op-code table: one row per internal code, naming the instruction's execute and trace
 // routines. Codes that are no instruction raise the invalid op-code error.
+#include "core/Codes.h"
 #include "core/Instructions.h"
 
 #include <array>
 #include <cstdint>
+
+// The op codes, by mnemonic, from their characters.
+inline constexpr uint8_t OpR = CodeOf('1'), OpW = CodeOf('2'), OpWR = CodeOf('3'),
+                         OpP = CodeOf('4'), OpRP = CodeOf('5'), OpWP = CodeOf('6'),
+                         OpWRP = CodeOf('7'), OpSRF = CodeOf('8'), OpSPF = CodeOf('9');
+inline constexpr uint8_t OpMA = CodeOf('#'), OpCS = CodeOf('/'), OpS = CodeOf('S'),
+                         OpU = CodeOf('U'), OpBWZ = CodeOf('V'), OpMZ = CodeOf('Y'),
+                         OpMCS = CodeOf('Z'), OpSW = CodeOf(','), OpSS = CodeOf('K'),
+                         OpLCA = CodeOf('L'), OpMCW = CodeOf('M'), OpNOP = CodeOf('N'),
+                         OpSAR = CodeOf('Q'), OpZS = CodeOf('!'), OpA = CodeOf('A'),
+                         OpB = CodeOf('B'), OpC = CodeOf('C'), OpMN = CodeOf('D'),
+                         OpMCE = CodeOf('E'), OpCC = CodeOf('F'), OpSBR = CodeOf('H'),
+                         OpZA = CodeOf('?'), OpH = CodeOf('.'), OpCW = CodeOf('o');
+// Optional features: multiply (M) and divide (D), move characters to record mark, branch if bit
+// equal.
+inline constexpr uint8_t OpM = CodeOf('@'), OpD = CodeOf('%'), OpMCM = CodeOf('P'),
+                         OpBBE = CodeOf('W');
 
 struct TOpCode {
   const char* Mnemonic; // empty for an invalid code
@@ -14,94 +32,69 @@ struct TOpCode {
 
 inline constexpr TOpCode InvalidOpCode{"", ExecInvalidOpcode, TraceInvalidOpcode};
 
-// Indexed by internal code; the comment gives the 1401 character.
-inline constexpr TOpCode OpCodeTable[64] = {
-    InvalidOpCode,                                 //  0 blank
-    {"R", ExecR, TraceR},                          //  1 1
-    {"W", ExecW, TraceW},                          //  2 2
-    {"WR", ExecWR, TraceWR},                       //  3 3
-    {"P", ExecP, TraceP},                          //  4 4
-    {"RP", ExecRP, TraceRP},                       //  5 5
-    {"WP", ExecWP, TraceWP},                       //  6 6
-    {"WRP", ExecWRP, TraceWRP},                    //  7 7
-    {"SRF", ExecSRF, TraceSRF},                    //  8 8
-    {"SPF", ExecSPF, TraceSPF},                    //  9 9
-    InvalidOpCode,                                 // 10 0
-    {"MA", ExecMA, TraceMA},                       // 11 #
-    {"", ExecChosenMultiply, TraceChosenMultiply}, // 12 @ multiply (multiply-divide)
-    InvalidOpCode,                                 // 13 :
-    InvalidOpCode,                                 // 14 >
-    InvalidOpCode,                                 // 15
-    InvalidOpCode,                                 // 16
-    {"CS", ExecCS, TraceCS},                       // 17 /
-    {"S", ExecS, TraceS},                          // 18 S
-    InvalidOpCode,                                 // 19 T
-    InvalidOpCode,                                 // 20 U (tape control: unit address only)
-    {"BWZ", ExecBWZ, TraceBWZ},                    // 21 V
-    {"", ExecChosenBBE, TraceChosenBBE},           // 22 W branch if bit equal (bit-test)
-    InvalidOpCode,                                 // 23 X
-    {"MZ", ExecMZ, TraceMZ},                       // 24 Y
-    {"MCS", ExecMCS, TraceMCS},                    // 25 Z
-    InvalidOpCode,                                 // 26 record mark
-    {"SW", ExecSW, TraceSW},                       // 27 ,
-    {"", ExecChosenDivide, TraceChosenDivide},     // 28 % divide (multiply-divide)
-    InvalidOpCode,                                 // 29 =
-    InvalidOpCode,                                 // 30 '\'
-    InvalidOpCode,                                 // 31
-    InvalidOpCode,                                 // 32 -
-    InvalidOpCode,                                 // 33 J
-    {"SS", ExecSS, TraceSS},                       // 34 K
-    {"LCA", ExecLCA, TraceLCA},                    // 35 L
-    {"MCW", ExecMCW, TraceMCW},                    // 36 M
-    {"NOP", ExecNOP, TraceNOP},                    // 37 N
-    InvalidOpCode,                                 // 38 O
-    {"", ExecChosenMCM, TraceChosenMCM}, // 39 P move characters to record mark (move-record)
-    {"SAR", ExecSAR, TraceSAR},          // 40 Q
-    InvalidOpCode,                       // 41 R
-    {"ZS", ExecZS, TraceZS},             // 42 !
-    InvalidOpCode,                       // 43 $
-    InvalidOpCode,                       // 44 *
-    InvalidOpCode,                       // 45 )
-    InvalidOpCode,                       // 46 ;
-    InvalidOpCode,                       // 47 +
-    InvalidOpCode,                       // 48 &
-    {"A", ExecA, TraceA},                // 49 A
-    {"B", ExecB, TraceB},                // 50 B
-    {"C", ExecC, TraceC},                // 51 C
-    {"MN", ExecMN, TraceMN},             // 52 D
-    {"MCE", ExecMCE, TraceMCE},          // 53 E
-    {"CC", ExecCC, TraceCC},             // 54 F
-    InvalidOpCode,                       // 55 G
-    {"SBR", ExecSBR, TraceSBR},          // 56 H
-    InvalidOpCode,                       // 57 I
-    {"ZA", ExecZA, TraceZA},             // 58 ?
-    {"H", ExecH, TraceH},                // 59 .
-    {"CW", ExecCW, TraceCW},             // 60 lozenge
-    InvalidOpCode,                       // 61 (
-    InvalidOpCode,                       // 62 <
-    InvalidOpCode,                       // 63 group mark
-};
+// Indexed by op code.
+inline constexpr std::array<TOpCode, 64> OpCodeTable = [] {
+  std::array<TOpCode, 64> t{};
+  t.fill(InvalidOpCode);
+  t[OpR] = {"R", ExecR, TraceR};
+  t[OpW] = {"W", ExecW, TraceW};
+  t[OpWR] = {"WR", ExecWR, TraceWR};
+  t[OpP] = {"P", ExecP, TraceP};
+  t[OpRP] = {"RP", ExecRP, TraceRP};
+  t[OpWP] = {"WP", ExecWP, TraceWP};
+  t[OpWRP] = {"WRP", ExecWRP, TraceWRP};
+  t[OpSRF] = {"SRF", ExecSRF, TraceSRF};
+  t[OpSPF] = {"SPF", ExecSPF, TraceSPF};
+  t[OpMA] = {"MA", ExecMA, TraceMA};
+  t[OpM] = {"", ExecChosenMultiply, TraceChosenMultiply};
+  t[OpCS] = {"CS", ExecCS, TraceCS};
+  t[OpS] = {"S", ExecS, TraceS};
+  t[OpBWZ] = {"BWZ", ExecBWZ, TraceBWZ};
+  t[OpBBE] = {"", ExecChosenBBE, TraceChosenBBE};
+  t[OpMZ] = {"MZ", ExecMZ, TraceMZ};
+  t[OpMCS] = {"MCS", ExecMCS, TraceMCS};
+  t[OpSW] = {"SW", ExecSW, TraceSW};
+  t[OpD] = {"", ExecChosenDivide, TraceChosenDivide};
+  t[OpSS] = {"SS", ExecSS, TraceSS};
+  t[OpLCA] = {"LCA", ExecLCA, TraceLCA};
+  t[OpMCW] = {"MCW", ExecMCW, TraceMCW};
+  t[OpNOP] = {"NOP", ExecNOP, TraceNOP};
+  t[OpMCM] = {"", ExecChosenMCM, TraceChosenMCM};
+  t[OpSAR] = {"SAR", ExecSAR, TraceSAR};
+  t[OpZS] = {"ZS", ExecZS, TraceZS};
+  t[OpA] = {"A", ExecA, TraceA};
+  t[OpB] = {"B", ExecB, TraceB};
+  t[OpC] = {"C", ExecC, TraceC};
+  t[OpMN] = {"MN", ExecMN, TraceMN};
+  t[OpMCE] = {"MCE", ExecMCE, TraceMCE};
+  t[OpCC] = {"CC", ExecCC, TraceCC};
+  t[OpSBR] = {"SBR", ExecSBR, TraceSBR};
+  t[OpZA] = {"ZA", ExecZA, TraceZA};
+  t[OpH] = {"H", ExecH, TraceH};
+  t[OpCW] = {"CW", ExecCW, TraceCW};
+  return t;
+}();
 
 inline constexpr std::array<void (*)(), 64> PlainExecuteTable = [] {
   std::array<void (*)(), 64> table{};
   for (unsigned code = 0; code < 64; ++code)
     table[code] = OpCodeTable[code].Execute;
-  table[49] = ExecAPlain;
-  table[18] = ExecSPlain;
-  table[51] = ExecCPlain;
-  table[53] = ExecMCEPlain;
-  table[36] = ExecMCWPlain;
-  table[35] = ExecLCAPlain;
-  table[25] = ExecMCSPlain;
-  table[40] = ExecSARPlain;
-  table[56] = ExecSBRPlain;
+  table[OpA] = ExecAPlain;
+  table[OpS] = ExecSPlain;
+  table[OpC] = ExecCPlain;
+  table[OpMCE] = ExecMCEPlain;
+  table[OpMCW] = ExecMCWPlain;
+  table[OpLCA] = ExecLCAPlain;
+  table[OpMCS] = ExecMCSPlain;
+  table[OpSAR] = ExecSARPlain;
+  table[OpSBR] = ExecSBRPlain;
   return table;
 }();
 
 // The routine for an op code in a form of the given length, while nothing is watched or traced:
 // B has one for each kind of branch its length names.
 constexpr void (*PlainFormRoutine(unsigned op, unsigned length))() {
-  if (op == 50) {
+  if (op == OpB) {
     switch (length) {
     case 4:
     case 7: return ExecBAlways;
