@@ -189,10 +189,6 @@ std::string Format5(unsigned value) {
   return FormatAddress(value);
 }
 
-uint8_t DigitCode(unsigned digit) {
-  return static_cast<uint8_t>(digit == 0 ? 10 : digit);
-}
-
 // An address expression: terms added or subtracted, and an optional index register.
 struct TExpression {
   std::vector<std::pair<int, std::string>> Terms; // sign, term: "*", a number or a label
@@ -969,13 +965,6 @@ bool TAssembly::Failed() const {
 
 TAssembly Assemble(const std::vector<std::string>& source, uint8_t features) {
   return TAssembler(features).Run(source);
-}
-
-std::array<uint8_t, 3> EncodeAddress(unsigned value, unsigned index) {
-  unsigned zoneU = value / 4000, zoneH = value % 4000 / 1000, low = value % 1000;
-  return {static_cast<uint8_t>(DigitCode(low / 100) | zoneH << 4),
-          static_cast<uint8_t>(DigitCode(low / 10 % 10) | index << 4),
-          static_cast<uint8_t>(DigitCode(low % 10) | zoneU << 4)};
 }
 
 std::string ShowCells(const std::vector<TAsmCell>& cells) {

@@ -116,10 +116,7 @@ void StoreRegisterPlain(unsigned value) {
   if (ad - 3u >= CoreSize - 3u || value >= 32000) [[unlikely]]
     return StoreRegister(value);
   if (value >= 16000) value -= 16000;
-  const unsigned low = value % 1000;
-  auto digit = [](unsigned d) { return d == 0 ? 10u : d; };
-  const unsigned codes[3] = {digit(low / 100) + value % 4000 / 1000 * 16, digit(low / 10 % 10),
-                             digit(low % 10) + value / 4000 * 16};
+  const auto codes = EncodeAddress(value);
   for (unsigned k = 0; k < 3; ++k) {
     const unsigned at = ad - 2 + k;
     const uint16_t old = CoreCellRelaxed(at);

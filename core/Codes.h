@@ -3,6 +3,7 @@
 // character that stands for it, and the zone and digit bits of a code. Constants only: any thread.
 #include "charsets/IBMChars.h"
 
+#include <array>
 #include <cstdint>
 
 // The code of a host character, at compile time: CodeOf('A') is A's code.
@@ -34,4 +35,15 @@ constexpr uint8_t DigitCode(unsigned digit) {
   return static_cast<uint8_t>(digit == 0 ? CodeZero : digit);
 }
 
+// The three characters (hundreds, tens, units) of an address below 16000: its thousands in the
+// zones of the hundreds (1000-3000) and of the units (4000-12000), the number of an index register
+// (1-3) in the zone of the tens. What the processor stores and the assembler writes alike.
+constexpr std::array<uint8_t, 3> EncodeAddress(unsigned value, unsigned index = 0) {
+  const unsigned low = value % 1000;
+  return {static_cast<uint8_t>(DigitCode(low / 100) | value % 4000 / 1000 << 4),
+          static_cast<uint8_t>(DigitCode(low / 10 % 10) | index << 4),
+          static_cast<uint8_t>(DigitCode(low % 10) | value / 4000 << 4)};
+}
+
 static_assert(CodeBlank == 0 && CodeZero == 10 && CodeOf('9') == 9 && CodeGroupMark == 63);
+static_assert(EncodeAddress(15999) == std::array<uint8_t, 3>{CodeOf('I'), 9, CodeOf('I')});
