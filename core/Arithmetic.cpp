@@ -55,7 +55,7 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The digit of every cell value (code, word mark and the display's bits), so that the hot loops
+// The digit of every cell value (code, word mark and the display's bits), so that the fast loops
 // look a cell up without masking it.
 constexpr unsigned CellValues = 0x800;
 static_assert((CellCode | CellWM | CellChanged | CellWritten | CellCached) < CellValues);
@@ -109,7 +109,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
     // Both run down together: the nearer to 0 fails first, A before B when both are there.
     for (unsigned valid = std::min(A, B);; --valid) {
       if (valid == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A == 0 ? A : B);
+        TFastField::Fail(A, B, A == 0 ? A : B);
       const uint16_t a = CoreCellRelaxed(A);
       b = CoreCellRelaxed(B);
       sum = CellDigit[a] + CellDigit[b] + carry;
@@ -123,7 +123,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
   }
   for (;;) {
     if (B == 0) [[unlikely]]
-      TPlainField::Fail(A, B, B);
+      TFastField::Fail(A, B, B);
     b = CoreCellRelaxed(B);
     sum = CellDigit[b] + carry;
     if (b & CellWM) break;
@@ -224,7 +224,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
 
 // The complement add of FastAddSubtract, from the units positions a and b just read.
 [[gnu::noinline]] void FastComplementAdd(uint16_t a, uint16_t b) {
-  const TPlainField f;
+  const TFastField f;
   if (PackedComplementAdd(f.A, f.B, a, b)) return;
   unsigned A = f.A, B = f.B;
   const bool minusB = Minus(b & CellCode);
@@ -247,10 +247,10 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
   if (!(b & CellWM)) {
     while (!aDone) {
       if (A == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A);
+        TFastField::Fail(A, B, A);
       a = CoreCellRelaxed(A);
       if (B == 0) [[unlikely]]
-        TPlainField::Fail(A, B, B);
+        TFastField::Fail(A, B, B);
       b = CoreCellRelaxed(B);
       s = CellDigit[b] + complement(CellDigit[a]) + carry;
       carry = s >= 10;
@@ -265,7 +265,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
     const unsigned fill = base == 9 ? 9 : 0;
     while (!(b & CellWM)) {
       if (B == 0) [[unlikely]]
-        TPlainField::Fail(A, B, B);
+        TFastField::Fail(A, B, B);
       b = CoreCellRelaxed(B);
       s = CellDigit[b] + fill + carry;
       carry = s >= 10;
@@ -281,9 +281,9 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
 }
 
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
-// indicators in a tighter loop, as the hot path of most programs.
+// indicators in a tighter loop, as the fast path of most programs.
 void FastAddSubtract(bool subtract) {
-  const TPlainField f;
+  const TFastField f;
   const uint16_t a = f.Read(f.A);
   const uint16_t b = f.Read(f.B);
   if (subtract == (Minus(a & CellCode) == Minus(b & CellCode))) return FastComplementAdd(a, b);
@@ -444,14 +444,14 @@ unsigned TracedB() {
 }
 } // namespace
 
-void ExecAPlain() {
+void ExecAFast() {
   FastAddSubtract(false);
 }
-void ExecSPlain() {
+void ExecSFast() {
   FastAddSubtract(true);
 }
 void ExecA() {
-  if (FieldsPlain()) return FastAddSubtract(false);
+  if (FastFormsAllowed()) return FastAddSubtract(false);
   AddOrSubtract(false);
 }
 void TraceA() {
@@ -459,7 +459,7 @@ void TraceA() {
 }
 
 void ExecS() {
-  if (FieldsPlain()) return FastAddSubtract(true);
+  if (FastFormsAllowed()) return FastAddSubtract(true);
   AddOrSubtract(true);
 }
 void TraceS() {
@@ -537,7 +537,7 @@ template <bool Detail, class Access> void Compare(const Access& core) {
 // Compare while nothing is watched or traced: Compare's indicators and registers, eight positions
 // at a time where both fields have eight positions to their left.
 [[gnu::noinline]] void FastCompare() {
-  TPlainField f;
+  TFastField f;
   TCompareIndicators ind;
 #if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
   const __m128i codeMask = _mm_set1_epi16(CellCode);
@@ -596,12 +596,12 @@ template <bool Detail, class Access> void Compare(const Access& core) {
 }
 } // namespace
 
-void ExecCPlain() {
+void ExecCFast() {
   FastCompare();
 }
 
 void ExecC() {
-  if (FieldsPlain()) return FastCompare();
+  if (FastFormsAllowed()) return FastCompare();
   WithCoreAccess([](const auto& core) {
     if (TraceDetails && TraceInstructions)
       Compare<true>(core);

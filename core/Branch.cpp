@@ -41,7 +41,7 @@ constexpr const char* IndicatorName(uint8_t d) {
   }
 }
 
-// The d-characters that name an indicator, for the branch's hot path.
+// The d-characters that name an indicator, for the branch's fast path.
 constexpr std::array<bool, 64> NamesIndicator = [] {
   std::array<bool, 64> t{};
   for (unsigned d = 0; d < 64; ++d)
@@ -111,7 +111,7 @@ void StoreRegister(unsigned value) {
 // StoreRegister while nothing is watched or traced: one check for the three positions. A field
 // that leaves storage, or a value that has no address form, takes the checked form, which fails
 // where it would.
-void StoreRegisterPlain(unsigned value) {
+void StoreRegisterFast(unsigned value) {
   const unsigned ad = AAR;
   if (ad - 3u >= CoreSize - 3u || value >= 32000) [[unlikely]]
     return StoreRegister(value);
@@ -151,7 +151,7 @@ void ExecBOnIndicator() {
   BranchOnIndicator(d);
 }
 
-// B on a compare indicator, when the decode is kept: the d-character is known to name it.
+// B on a compare indicator, when the decode is cached: the d-character is known to name it.
 void ExecBUnequal() {
   BranchOnIndicator(CodeUnequal);
 }
@@ -247,22 +247,22 @@ void TraceH() {
 // Fetch hands SAR the A register as the previous instruction left it, in BAR; from there the store
 // is SBR's.
 void ExecSAR() {
-  if (FieldsPlain()) return ExecSARPlain();
+  if (FastFormsAllowed()) return ExecSARFast();
   StoreRegister(BAR);
 }
-void ExecSARPlain() {
-  StoreRegisterPlain(BAR);
+void ExecSARFast() {
+  StoreRegisterFast(BAR);
 }
 void TraceSAR() {
   TraceText("SAR Store A-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));
 }
 
 void ExecSBR() {
-  if (FieldsPlain()) return ExecSBRPlain();
+  if (FastFormsAllowed()) return ExecSBRFast();
   StoreRegister(BAR);
 }
-void ExecSBRPlain() {
-  StoreRegisterPlain(BAR);
+void ExecSBRFast() {
+  StoreRegisterFast(BAR);
 }
 void TraceSBR() {
   TraceText("SBR Store B-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));

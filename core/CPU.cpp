@@ -41,8 +41,8 @@ uint16_t IndexRegister(uint8_t zone) {
   RaiseProcessCheck("Bad Address character: $" + HexByte(code) + " used at ", InstrAddr);
 }
 
-// The value of the index register an address's tens zone names, read as a kept decode is used
-// (without the checks a kept decode is not used under), or -1 where the register does not hold a
+// The value of the index register an address's tens zone names, read as a cached decode is used
+// (without the checks a cached decode is not used under), or -1 where the register does not hold a
 // valid address; the fetch then decodes afresh and fails as it would have.
 int IndexValue(uint8_t zone) {
   const unsigned ad = IndexRegisterAt(zone);
@@ -51,7 +51,7 @@ int IndexValue(uint8_t zone) {
                            static_cast<uint8_t>(CoreCellRelaxed(ad)));
 }
 
-// An address and its part without the index register, which a kept decode holds.
+// An address and its part without the index register, which a cached decode holds.
 struct TComposed {
   uint16_t Value, Base;
 };
@@ -89,18 +89,18 @@ TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
 // none of the positions it was decoded from has been stored into: every position read by the
 // decode carries CellCached, and a store into such a position invalidates the entries that may
 // cover it (Storage.h). The address of an unconditional branch is the exception: it is read as
-// the decode is used (AddressAtUse). An address that names an index register is kept without it,
+// the decode is used (AddressAtUse). An address that names an index register is cached without it,
 // with the register's zone, and the register is added when the decode is used. Instructions with a
 // unit address and very long ones are not cached.
 struct TDecoded;
-// Sets the registers from a kept decode and executes the instruction's hot form; sets
-// KeptDecodeRefused, with nothing done, where an index register does not hold a valid address or
-// the decode no longer fits its cells. Void, so that it ends in a jump to the hot form.
+// Sets the registers from a cached decode and executes the instruction's fast form; sets
+// CachedDecodeRefused, with nothing done, where an index register does not hold a valid address or
+// the decode no longer fits its cells. Void, so that it ends in a jump to the fast form.
 using TRunDecoded = void (*)(unsigned start, const TDecoded& d);
-// Sets the registers from a kept decode alone; false, with nothing done, as above.
+// Sets the registers from a cached decode alone; false, with nothing done, as above.
 using TApplyDecoded = bool (*)(unsigned start, const TDecoded& d);
 // Processor thread only.
-bool KeptDecodeRefused = false;
+bool CachedDecodeRefused = false;
 
 struct TDecoded {
   TRunDecoded Run = nullptr;
@@ -117,12 +117,12 @@ TDecoded DecodeCache[MaxCoreSize];
 // invalidation looks at the twelve that may cover a position at once.
 constexpr unsigned SpanPadding = 16;
 alignas(16) std::atomic<uint8_t> DecodeSpan[MaxCoreSize + SpanPadding];
-// Whether a decode may have been kept since the spans were last cleared: a clear with none kept
+// Whether a decode may have been cached since the spans were last cleared: a clear with none cached
 // leaves the table alone (at start-up its pages are not even mapped yet; touching them all cost
 // every run four page faults).
-std::atomic<bool> AnyDecodeKept{false};
+std::atomic<bool> AnyDecodeCached{false};
 
-inline bool DecodeKept(unsigned start) {
+inline bool DecodeCached(unsigned start) {
   return DecodeSpan[start].load(std::memory_order_relaxed) != 0;
 }
 
@@ -131,8 +131,8 @@ inline bool DecodeCacheUsable() {
   return CoreReadStop == 0 && !CoreInitCheck;
 }
 
-// Adds to the kept addresses a and b the index registers d names, as they are now; false where one
-// does not hold a valid address.
+// Adds to the cached addresses a and b the index registers d names, as they are now; false where
+// one does not hold a valid address.
 inline bool AddIndexRegisters(const TDecoded& d, unsigned& a, unsigned& b) {
   if (d.IndexA) {
     const int x = IndexValue(d.IndexA);
@@ -164,7 +164,7 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 // Sets the registers as a fetch of the instruction d was decoded from would, for its op code, its
 // length and whether it names an index register. False, with nothing set, where an index register
 // does not hold a valid address.
-// SetsIO false: the caller has cleared IOAddress already (RunKept).
+// SetsIO false: the caller has cleared IOAddress already (RunFast).
 // The unconditional B of 4 characters without an index register reads its address (and so its
 // d-character) from its cells each time its decode is used: a subroutine's exit branch, whose
 // address SBR stores on every call, then keeps its decode. Those cells do not mark the decode
@@ -212,14 +212,14 @@ template <unsigned Op, unsigned Length, bool WithIndex, bool SetsIO = true>
   return true;
 }
 
-// The routines RunKept calls.
+// The routines RunFast calls.
 template <unsigned Op, unsigned Length, bool WithIndex>
 void RunForm(unsigned start, const TDecoded& d) {
   if (!ApplyForm<Op, Length, WithIndex, false>(start, d)) {
-    KeptDecodeRefused = true;
+    CachedDecodeRefused = true;
     return;
   }
-  return PlainFormRoutine(Op, Length)();
+  return FastFormRoutine(Op, Length)();
 }
 
 // Forms by op code, length and index: (op * FormCount + length's place) * 2 + indexed.
@@ -239,8 +239,8 @@ template <size_t... I> constexpr auto MakeApplyForms(std::index_sequence<I...>) 
 }
 constexpr auto ApplyForms = MakeApplyForms(std::make_index_sequence<64 * FormCount * 2>());
 
-// The form a decode fits, or NoForm (none that a fetch makes): such a decode is not kept. Nor is
-// one of op code 0, which is no instruction: then no kept decode matches the Opcode Stop while it
+// The form a decode fits, or NoForm (none that a fetch makes): such a decode is not cached. Nor is
+// one of op code 0, which is no instruction: then no cached decode matches the Opcode Stop while it
 // is off (0), and the run loop need not look.
 uint16_t FormOf(const TDecoded& d) {
   if (d.Op == 0) return NoForm;
@@ -269,7 +269,7 @@ TRunDecoded RunOf(const TDecoded& d, uint16_t form) {
   }
   return RunForms[form];
 }
-inline bool ApplyKept(unsigned start, const TDecoded& d) {
+inline bool ApplyCached(unsigned start, const TDecoded& d) {
   return ApplyForms[d.Form](start, d);
 }
 
@@ -295,7 +295,7 @@ const TDecoded* RememberDecode(unsigned ad, unsigned span, const TDecoded& d, ui
     Core[ad + i].store(static_cast<uint16_t>(CoreCellRelaxed(ad + i) | CellCached),
                        std::memory_order_relaxed);
   }
-  AnyDecodeKept.store(true, std::memory_order_relaxed);
+  AnyDecodeCached.store(true, std::memory_order_relaxed);
   DecodeSpan[ad].store(static_cast<uint8_t>(span), std::memory_order_relaxed);
   return &e;
 }
@@ -335,26 +335,26 @@ void InvalidateDecodes(unsigned AD) noexcept {
 }
 
 void InvalidateAllDecodes() noexcept {
-  if (!AnyDecodeKept.exchange(false, std::memory_order_relaxed)) return;
+  if (!AnyDecodeCached.exchange(false, std::memory_order_relaxed)) return;
   for (auto& span : DecodeSpan)
     span.store(0, std::memory_order_relaxed);
 }
 
 namespace {
-// The decode kept for the instruction at start, or null.
-inline const TDecoded* KeptDecode(unsigned start) {
+// The decode cached for the instruction at start, or null.
+inline const TDecoded* CachedDecode(unsigned start) {
   if (start >= CoreSize || !DecodeCacheUsable()) return nullptr;
-  return DecodeKept(start) ? &DecodeCache[start] : nullptr;
+  return DecodeCached(start) ? &DecodeCache[start] : nullptr;
 }
 } // namespace
 
-bool ApplyKeptDecode(unsigned start) {
-  const TDecoded* d = KeptDecode(start);
+bool ApplyCachedDecode(unsigned start) {
+  const TDecoded* d = CachedDecode(start);
   if (d == nullptr) return false;
-  return ApplyKept(start, *d);
+  return ApplyCached(start, *d);
 }
 
-void TPlainField::Fail(unsigned A, unsigned B, unsigned AD) {
+void TFastField::Fail(unsigned A, unsigned B, unsigned AD) {
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);
   CoreInvalidAddress(AD);
@@ -369,15 +369,15 @@ static_assert([] {
   return true;
 }());
 
-// The decode of an instruction not kept, while no read is watched: the instruction is decoded
-// from its cells at once and kept. Null, with nothing done, for anything out of the common run,
+// The decode of an instruction not cached, while no read is watched: the instruction is decoded
+// from its cells at once and cached. Null, with nothing done, for anything out of the common run,
 // which the fetch character by character then decides: a failure, a unit address, an index
 // register, an instruction too long to keep or too near the end of storage.
-const TDecoded* QuickDecode(unsigned start) {
+const TDecoded* FastDecode(unsigned start) {
   if (start - 1u >= static_cast<unsigned>(CoreSize) - MaxDecodeSpan) return nullptr;
   const uint16_t first = CoreCellRelaxed(start);
   const uint8_t op = first & CellCode;
-  if ((first & CellWM) == 0 || op == 0) return nullptr; // op code 0 is not kept (FormOf)
+  if ((first & CellWM) == 0 || op == 0) return nullptr; // op code 0 is not cached (FormOf)
   // The characters after the op code, up to the position that ends the instruction: the next
   // word mark, or for B the blank after a 3-character address, or for CS and SW the 7th.
   uint8_t c[MaxDecodeSpan];
@@ -419,21 +419,21 @@ const TDecoded* QuickDecode(unsigned start) {
   return RememberDecode(start, end + 1, d, form);
 }
 
-// The fetch of an instruction not kept, through QuickDecode: false, with nothing done, where that
+// The fetch of an instruction not cached, through FastDecode: false, with nothing done, where that
 // decodes nothing.
-bool QuickFetch(unsigned start) {
-  const TDecoded* kept = QuickDecode(start);
-  return kept != nullptr && ApplyKept(start, *kept);
+bool FastFetch(unsigned start) {
+  const TDecoded* cached = FastDecode(start);
+  return cached != nullptr && ApplyCached(start, *cached);
 }
 } // namespace
 
 void Fetch() {
   InstructionPending = true;
   const unsigned start = IAR;
-  if (const TDecoded* d = KeptDecode(start)) {
-    if (ApplyKept(start, *d)) return;
+  if (const TDecoded* d = CachedDecode(start)) {
+    if (ApplyCached(start, *d)) return;
   }
-  if (DecodeCacheUsable() && QuickFetch(start)) return;
+  if (DecodeCacheUsable() && FastFetch(start)) return;
 
   unsigned ad = start;
   InstrAddr = static_cast<uint16_t>(ad);
@@ -750,29 +750,29 @@ struct TLoopSettings {
   unsigned Size, AddressStop, OpcodeStop;
 };
 
-// Runs the hot forms of kept decodes until an instruction has none, a console stop is due or a
+// Runs the fast forms of cached decodes until an instruction has none, a console stop is due or a
 // setting has changed; the caller then takes that instruction the long way. Returns the count
 // of instructions for the refresh interval. Without Stops, both console stops are off (0): no
-// instruction is kept at address 0 or with op code 0.
+// instruction is cached at address 0 or with op code 0.
 template <bool Turbo, bool Stops>
-unsigned RunKept(const TLoopSettings& s, uint32_t generation, unsigned count) {
+unsigned RunFast(const TLoopSettings& s, uint32_t generation, unsigned count) {
   // In locals, so that they stay in host registers across the calls.
   const unsigned size = s.Size, addressStop = s.AddressStop, opcodeStop = s.OpcodeStop;
-  // Only a fetch of a unit address sets it, and such a decode is never kept.
+  // Only a fetch of a unit address sets it, and such a decode is never cached.
   IOAddress = false;
   for (;;) {
     const unsigned start = IAR;
     if (start >= size) break;
-    // An instruction stored into since it was kept (a subroutine's exit branch whose address SBR
+    // An instruction stored into since it was cached (a subroutine's exit branch whose address SBR
     // has just set, say) is decoded again at once.
-    if (!DecodeKept(start) && QuickDecode(start) == nullptr) break;
+    if (!DecodeCached(start) && FastDecode(start) == nullptr) break;
     const TDecoded& d = DecodeCache[start];
     if constexpr (Stops) {
       if (start == addressStop || d.Op == opcodeStop) break;
     }
     d.Run(start, d);
-    if (KeptDecodeRefused) [[unlikely]] {
-      KeptDecodeRefused = false;
+    if (CachedDecodeRefused) [[unlikely]] {
+      CachedDecodeRefused = false;
       break;
     }
     if constexpr (!Turbo) {
@@ -789,7 +789,7 @@ void RunLoop() {
   unsigned count = 0;
   // The state and the settings the common case depends on, read again whenever one has changed.
   uint32_t generation = 0;
-  bool known = false, fast = false, plain = false, turbo = false;
+  bool known = false, cached = false, fast = false, turbo = false;
   // The loop ended with an instruction fetched and not executed.
   bool fetchedPending = false;
   TLoopSettings settings{};
@@ -821,24 +821,24 @@ void RunLoop() {
       }
       known = true;
       generation = g;
-      fast = !TraceInstructions && DecodeCacheUsable();
-      plain = fast && FieldsPlain();
+      cached = !TraceInstructions && DecodeCacheUsable();
+      fast = cached && FastFormsAllowed();
       turbo = Turbo;
       settings = {CoreSize, AddressStop, OpcodeStop};
     }
-    // The common case: kept decodes, tracing off, nothing watched.
-    if (plain) {
+    // The common case: cached decodes, tracing off, nothing watched.
+    if (fast) {
       const bool stops = settings.AddressStop != 0 || settings.OpcodeStop != 0;
-      count = turbo   ? stops ? RunKept<true, true>(settings, generation, count)
-                              : RunKept<true, false>(settings, generation, count)
-                : stops ? RunKept<false, true>(settings, generation, count)
-                      : RunKept<false, false>(settings, generation, count);
+      count = turbo   ? stops ? RunFast<true, true>(settings, generation, count)
+                              : RunFast<true, false>(settings, generation, count)
+                : stops ? RunFast<false, true>(settings, generation, count)
+                      : RunFast<false, false>(settings, generation, count);
       if (SettingsGeneration.load(std::memory_order_acquire) != generation) continue;
     }
     const unsigned start = IAR;
-    if (fast && start < settings.Size) {
+    if (cached && start < settings.Size) {
       const TDecoded& d = DecodeCache[start];
-      if (DecodeKept(start) && ApplyKept(start, d)) {
+      if (DecodeCached(start) && ApplyCached(start, d)) {
         const unsigned op = d.Op;
         if (start == settings.AddressStop || op == settings.OpcodeStop) [[unlikely]] {
           // The stopped instruction is fetched but not executed.

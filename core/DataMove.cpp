@@ -104,7 +104,7 @@ template <bool Details, class Access> unsigned LoadChars(const Access& core) {
 } // namespace
 
 void ExecMCW() {
-  if (FieldsPlain() && !TraceInstructions) return ExecMCWPlain();
+  if (FastFormsAllowed() && !TraceInstructions) return ExecMCWFast();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? MoveChars<true>(core) : MoveChars<false>(core);
@@ -116,8 +116,8 @@ void ExecMCW() {
   }
 }
 // MCW while nothing is watched or traced: MoveChars with the registers in host registers.
-void ExecMCWPlain() {
-  const TPlainField f;
+void ExecMCWFast() {
+  const TFastField f;
   unsigned A = f.A, B = f.B;
   uint16_t a, b;
   do {
@@ -135,7 +135,7 @@ void TraceMCW() {
 }
 
 void ExecLCA() {
-  if (FieldsPlain()) return ExecLCAPlain();
+  if (FastFormsAllowed()) return ExecLCAFast();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? LoadChars<true>(core) : LoadChars<false>(core);
@@ -143,8 +143,8 @@ void ExecLCA() {
   TraceCharsMoved(count);
 }
 // LCA while nothing is watched or traced: LoadChars with the registers in host registers.
-void ExecLCAPlain() {
-  const TPlainField f;
+void ExecLCAFast() {
+  const TFastField f;
   unsigned A = f.A, B = f.B;
 #if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
   // Eight positions at a time while the A field's next eight hold no word mark, both fields have
@@ -160,7 +160,7 @@ void ExecLCAPlain() {
       auto* to = reinterpret_cast<__m128i*>(&Core[B - 7]);
       const __m128i b = _mm_loadu_si128(to);
       _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(a, kept), stored));
-      // Bit 2k+1: lane k (B - 7 + k) held a position a kept decode was read from.
+      // Bit 2k+1: lane k (B - 7 + k) held a position a cached decode was read from.
       unsigned hit = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, cached), cached)));
       for (hit &= 0xAAAA; hit != 0; hit &= hit - 1)
@@ -236,7 +236,7 @@ template <class Access> unsigned MoveAndSuppress(const Access& core) {
 } // namespace
 
 void ExecMCS() {
-  if (FieldsPlain()) return ExecMCSPlain();
+  if (FastFormsAllowed()) return ExecMCSFast();
   const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
 }
@@ -256,8 +256,8 @@ constexpr std::array<uint8_t, 64> SuppressEffect = [] {
 } // namespace
 
 // MCS while nothing is watched or traced: MoveAndSuppress with the registers in host registers.
-void ExecMCSPlain() {
-  const TPlainField f;
+void ExecMCSFast() {
+  const TFastField f;
   unsigned A = f.A, B = f.B;
   // The units position loses its sign zone; the B field its word marks.
   uint16_t a = f.Read(A, A, B);

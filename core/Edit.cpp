@@ -73,7 +73,7 @@ namespace {
 // MCE while nothing is watched or traced: ExecMCE's storage and registers, the registers in host
 // registers and one address check per position read.
 void FastMCE() {
-  const TPlainField f;
+  const TFastField f;
   unsigned A = f.A, B = f.B;
   // Reading the words could fail only on their first addresses; after them, running down, only
   // on 0.
@@ -88,7 +88,7 @@ void FastMCE() {
   --A;
   for (;;) {
     if (B == 0) [[unlikely]]
-      TPlainField::Fail(A, B, B);
+      TFastField::Fail(A, B, B);
     const uint16_t b = CoreCellRelaxed(B);
     const unsigned code = b & CellCode;
     --B;
@@ -102,7 +102,7 @@ void FastMCE() {
       f.Store(B + 1, b, wm | a);
       if (b & CellWM) break;
       if (A == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A);
+        TFastField::Fail(A, B, A);
       a = CoreCellRelaxed(A) & CellCode;
       --A;
       continue;
@@ -154,13 +154,13 @@ void FastMCE() {
 }
 } // namespace
 
-void ExecMCEPlain() {
+void ExecMCEFast() {
   FastMCE();
 }
 
 void ExecMCE() {
   const bool tracing = TraceInstructions;
-  if (!tracing && FieldsPlain()) return FastMCE();
+  if (!tracing && FastFormsAllowed()) return FastMCE();
   Line(" MCE");
   unsigned length;
   if (tracing) {

@@ -75,25 +75,25 @@ inline constexpr std::array<TOpCode, 64> OpCodeTable = [] {
   return t;
 }();
 
-inline constexpr std::array<void (*)(), 64> PlainExecuteTable = [] {
+inline constexpr std::array<void (*)(), 64> FastExecuteTable = [] {
   std::array<void (*)(), 64> table{};
   for (unsigned code = 0; code < 64; ++code)
     table[code] = OpCodeTable[code].Execute;
-  table[OpA] = ExecAPlain;
-  table[OpS] = ExecSPlain;
-  table[OpC] = ExecCPlain;
-  table[OpMCE] = ExecMCEPlain;
-  table[OpMCW] = ExecMCWPlain;
-  table[OpLCA] = ExecLCAPlain;
-  table[OpMCS] = ExecMCSPlain;
-  table[OpSAR] = ExecSARPlain;
-  table[OpSBR] = ExecSBRPlain;
+  table[OpA] = ExecAFast;
+  table[OpS] = ExecSFast;
+  table[OpC] = ExecCFast;
+  table[OpMCE] = ExecMCEFast;
+  table[OpMCW] = ExecMCWFast;
+  table[OpLCA] = ExecLCAFast;
+  table[OpMCS] = ExecMCSFast;
+  table[OpSAR] = ExecSARFast;
+  table[OpSBR] = ExecSBRFast;
   return table;
 }();
 
 // The routine for an op code in a form of the given length, while nothing is watched or traced:
 // B has one for each kind of branch its length names.
-constexpr void (*PlainFormRoutine(unsigned op, unsigned length))() {
+constexpr void (*FastFormRoutine(unsigned op, unsigned length))() {
   if (op == OpB) {
     switch (length) {
     case 4:
@@ -104,5 +104,5 @@ constexpr void (*PlainFormRoutine(unsigned op, unsigned length))() {
     default: break;
     }
   }
-  return PlainExecuteTable[op];
+  return FastExecuteTable[op];
 }

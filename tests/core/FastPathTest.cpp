@@ -1,4 +1,4 @@
-// The hot forms of the field instructions, taken while nothing is watched or traced, against the
+// The fast forms of the field instructions, taken while nothing is watched or traced, against the
 // checked forms, taken while a watch stop is set: random fields and addresses must give the same
 // storage, registers, indicators and failures.
 #include "support/MachineFixture.h"
@@ -125,15 +125,15 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
       aar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
       bar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
     }
-    const TOutcome hot = RunFrom(cells, false, aar, bar);
+    const TOutcome fast = RunFrom(cells, false, aar, bar);
     const TOutcome checked = RunFrom(cells, true, aar, bar);
-    ASSERT_EQ(hot, checked) << "trial " << trial << ": " << instruction << " failure "
-                            << hot.Failure << " / " << checked.Failure;
+    ASSERT_EQ(fast, checked) << "trial " << trial << ": " << instruction << " failure "
+                             << fast.Failure << " / " << checked.Failure;
   }
 }
 
-// The hot forms store without the checked stores' path: a store into a position a kept decode was
-// read from must still forget that decode, and only the decodes read from the positions stored.
+// The fast forms store without the checked stores' path: a store into a position a cached decode
+// was read from must still forget that decode, and only the decodes read from the positions stored.
 TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
   struct TCase {
     const char* Name;
@@ -141,7 +141,7 @@ TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
     unsigned BUnits, Length; // the B field; the A field is as long, at 899
     bool Forgotten;
   };
-  // The kept instruction: MCW at 1500, read from 1500-1507 (the next op code ends it).
+  // The cached instruction: MCW at 1500, read from 1500-1507 (the next op code ends it).
   const TCase cases[] = {
       {"LCA over the op code, eight at a time", 'L', 1503, 20, true},
       {"LCA whose eight at a time end at the op code", 'L', 1500, 20, true},
@@ -158,8 +158,8 @@ TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
     Field(899, std::string(c.Length, '7'));
     IAR = 1500;
     Fetch();
-    ASSERT_TRUE(ApplyKeptDecode(1500)) << c.Name;
+    ASSERT_TRUE(ApplyCachedDecode(1500)) << c.Name;
     Run(Program, std::string("^") + c.Op + Addr(899) + Addr(c.BUnits));
-    EXPECT_EQ(ApplyKeptDecode(1500), !c.Forgotten) << c.Name;
+    EXPECT_EQ(ApplyCachedDecode(1500), !c.Forgotten) << c.Name;
   }
 }
