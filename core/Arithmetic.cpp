@@ -451,7 +451,6 @@ void ExecSFast() {
   FastAddSubtract(true);
 }
 void ExecA() {
-  if (FastFormsAllowed()) return FastAddSubtract(false);
   AddOrSubtract(false);
 }
 void TraceA() {
@@ -459,7 +458,6 @@ void TraceA() {
 }
 
 void ExecS() {
-  if (FastFormsAllowed()) return FastAddSubtract(true);
   AddOrSubtract(true);
 }
 void TraceS() {
@@ -601,7 +599,6 @@ void ExecCFast() {
 }
 
 void ExecC() {
-  if (FastFormsAllowed()) return FastCompare();
   WithCoreAccess([](const auto& core) {
     if (TraceDetails && TraceInstructions)
       Compare<true>(core);

@@ -247,7 +247,6 @@ void TraceH() {
 // Fetch hands SAR the A register as the previous instruction left it, in BAR; from there the store
 // is SBR's.
 void ExecSAR() {
-  if (FastFormsAllowed()) return ExecSARFast();
   StoreRegister(BAR);
 }
 void ExecSARFast() {
@@ -258,7 +257,6 @@ void TraceSAR() {
 }
 
 void ExecSBR() {
-  if (FastFormsAllowed()) return ExecSBRFast();
   StoreRegister(BAR);
 }
 void ExecSBRFast() {

@@ -68,6 +68,27 @@ TComposed Compose(TAddressKind which, uint8_t h, uint8_t t, uint8_t u) {
 
 } // namespace
 
+namespace {
+// The one choice between the fast and the checked forms: the fast forms while nothing is watched
+// (CoreWatched() is false) and nothing traced; their trace lines are the checked forms'. Looked at
+// again only when a setting has changed.
+const TExecuteTable& ChosenExecuteTable() {
+  struct TKnown {
+    uint32_t Generation = 0;
+    bool Valid = false;
+    const TExecuteTable* Table = &CheckedExecuteTable;
+  };
+  thread_local TKnown known;
+  const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
+  if (!known.Valid || g != known.Generation) {
+    known.Generation = g;
+    known.Valid = true;
+    known.Table = !CoreWatched() && !TraceInstructions ? &FastExecuteTable : &CheckedExecuteTable;
+  }
+  return *known.Table;
+}
+} // namespace
+
 void TFastField::Fail(unsigned A, unsigned B, unsigned AD) {
   AAR = static_cast<uint16_t>(A);
   BAR = static_cast<uint16_t>(B);
@@ -86,7 +107,7 @@ void Fetch() {
   InstrAddr = static_cast<uint16_t>(ad);
   InstrLength = 0;
   IOAddress = false;
-  uint8_t op = 0, h = 0, t = 0;
+  uint8_t op = 0, format = 0, h = 0, t = 0;
   unsigned i = 0;
   unsigned next = ad; // where IAR stands: past the last position read
   TDecoded d;
@@ -102,7 +123,8 @@ void Fetch() {
         d.Op = op;
         // SAR stores the A register: the fetch hands the previous AAR to BAR, which its
         // 4-character form then keeps.
-        if (op == OpSAR) {
+        format = FormatOf(op);
+        if ((format & FormatBFromA) != 0) {
           BAR = AAR.Get();
           d.Flags |= BFromA;
         }
@@ -127,7 +149,7 @@ void Fetch() {
         d.A = a.Base;
         d.IndexA = t & ZoneBits;
         d.Flags |= SetsA;
-        if (!KeepsBAR(op)) {
+        if ((format & FormatKeepsB) == 0) {
           BAR = a.Value;
           d.Flags |= SetsB | BIsA;
         }
@@ -135,7 +157,8 @@ void Fetch() {
         break;
       }
       case 4:
-        if (op == OpB && c.CH == CodeBlank) goto done; // B 500 followed by a blank: length 4
+        // B 500 followed by a blank: length 4
+        if ((format & FormatEndsAtBlank) != 0 && c.CH == CodeBlank) goto done;
         h = c.CH;
         DChar = c.CH;
         d.D = c.CH;
@@ -150,7 +173,7 @@ void Fetch() {
         break;
       }
       default:
-        if (op == OpCS || op == OpSW) goto done; // CS and SW end at 7 whatever follows
+        if ((format & FormatEndsAtSeven) != 0) goto done; // CS and SW end at 7 whatever follows
         DChar = c.CH;
         d.D = c.CH;
         break;
@@ -215,7 +238,7 @@ void ExecuteInstruction() {
   if (IOAddress)
     ExecUnitAddress();
   else
-    OpCodeTable[OpCode].Execute();
+    ChosenExecuteTable()[OpCode]();
   if (TraceRegisters && TraceInstructions) {
     TraceFlush();
     TraceText("R          AAReg=" + FormatAddress(AAR) + "  BAReg=" + FormatAddress(BAR) +
@@ -437,6 +460,7 @@ void RunLoop() {
   // The state and the settings the common case depends on, read again whenever one has changed.
   uint32_t generation = 0;
   bool known = false, cached = false, fast = false, turbo = false;
+  const TExecuteTable* routines = &CheckedExecuteTable;
   // The loop ended with an instruction fetched and not executed.
   bool fetchedPending = false;
   TLoopSettings settings{};
@@ -469,7 +493,8 @@ void RunLoop() {
       known = true;
       generation = g;
       cached = !TraceInstructions && DecodeCacheUsable();
-      fast = cached && FastFormsAllowed();
+      routines = &ChosenExecuteTable();
+      fast = cached && routines == &FastExecuteTable;
       turbo = Turbo;
       settings = {CoreSize, AddressStop, OpcodeStop};
     }
@@ -495,7 +520,7 @@ void RunLoop() {
           if (TraceInstructions) TraceDecode();
           break;
         }
-        OpCodeTable[op].Execute();
+        (*routines)[op]();
         if (!turbo && ++count % RefreshInterval == 0) PostRefresh();
         continue;
       }

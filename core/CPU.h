@@ -121,23 +121,6 @@ struct TFieldRegisters {
   }
 };
 
-// Whether the field routines may take their fast forms: nothing watched (CoreWatched() is false)
-// and no detail trace. Looked at again only when a setting has changed.
-inline bool FastFormsAllowed() {
-  struct TKnown {
-    uint32_t Generation = 0;
-    bool Valid = false, Fast = false;
-  };
-  thread_local TKnown known;
-  const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
-  if (!known.Valid || g != known.Generation) {
-    known.Generation = g;
-    known.Valid = true;
-    known.Fast = !CoreWatched() && !(TraceDetails && TraceInstructions);
-  }
-  return known.Fast;
-}
-
 // The fast form of a field loop's storage access, for while nothing is watched (CoreWatched() is
 // false) and nothing traced: each position is read once with its address checked, a store goes to
 // a position just read, and the working copies of AAR and BAR are stored back when a failure ends

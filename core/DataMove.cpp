@@ -104,7 +104,6 @@ template <bool Details, class Access> unsigned LoadChars(const Access& core) {
 } // namespace
 
 void ExecMCW() {
-  if (FastFormsAllowed() && !TraceInstructions) return ExecMCWFast();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? MoveChars<true>(core) : MoveChars<false>(core);
@@ -135,7 +134,6 @@ void TraceMCW() {
 }
 
 void ExecLCA() {
-  if (FastFormsAllowed()) return ExecLCAFast();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? LoadChars<true>(core) : LoadChars<false>(core);
@@ -236,7 +234,6 @@ template <class Access> unsigned MoveAndSuppress(const Access& core) {
 } // namespace
 
 void ExecMCS() {
-  if (FastFormsAllowed()) return ExecMCSFast();
   const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
 }

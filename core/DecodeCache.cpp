@@ -59,12 +59,13 @@ inline bool AddIndexRegisters(const TDecoded& d, unsigned& a, unsigned& b) {
 // registers: the d-character from 2 characters on, the A-address from 4, the B-address from 7 or,
 // but for the op codes that keep BAR, from the A-address at 4 and 5; SAR first hands AAR to BAR.
 constexpr uint8_t FormFlags(unsigned op, unsigned length) {
-  uint8_t flags = op == OpSAR ? BFromA : 0;
+  const uint8_t format = FormatOf(op);
+  uint8_t flags = (format & FormatBFromA) != 0 ? BFromA : 0;
   if (length >= 2) flags |= SetsD;
   if (length >= 4) flags |= SetsA;
   if (length >= 7)
     flags |= SetsB;
-  else if (length >= 4 && !KeepsBAR(static_cast<uint8_t>(op)))
+  else if (length >= 4 && (format & FormatKeepsB) == 0)
     flags |= SetsB | BIsA;
   return flags;
 }
@@ -78,7 +79,7 @@ constexpr uint8_t FormFlags(unsigned op, unsigned length) {
 // address SBR stores on every call, then keeps its decode. Those cells do not mark the decode
 // (RememberDecode), so a store into them forgets nothing.
 constexpr bool AddressAtUse(unsigned op, unsigned length, bool indexed) {
-  return op == OpB && length == 4 && !indexed;
+  return (FormatOf(op) & FormatAddressAtUse) != 0 && length == 4 && !indexed;
 }
 
 // The address in the cells after the op code at start, for AddressAtUse; -1 where they hold no
@@ -283,7 +284,10 @@ const TDecoded* FastDecode(unsigned start) {
   const uint8_t op = first & CellCode;
   if ((first & CellWM) == 0 || op == 0) return nullptr; // op code 0 is not cached (FormOf)
   // The characters after the op code, up to the position that ends the instruction: the next
-  // word mark, or for B the blank after a 3-character address, or for CS and SW the 7th.
+  // word mark, or the blank after a 3-character address, or the 7th (the op code's format).
+  const uint8_t format = FormatOf(op);
+  const bool endsAtBlank = (format & FormatEndsAtBlank) != 0;
+  const bool endsAtSeven = (format & FormatEndsAtSeven) != 0;
   uint8_t c[MaxDecodeSpan];
   unsigned end = 1;
   for (;; ++end) {
@@ -294,8 +298,7 @@ const TDecoded* FastDecode(unsigned start) {
       if (end == 3 || end == 6) return nullptr; // an unexpected word mark
       break;
     }
-    if ((end == 4 && op == OpB && c[end] == CodeBlank) || (end == 7 && (op == OpCS || op == OpSW)))
-      break;
+    if ((end == 4 && endsAtBlank && c[end] == CodeBlank) || (end == 7 && endsAtSeven)) break;
   }
   TDecoded d;
   d.Op = op;

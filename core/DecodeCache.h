@@ -24,8 +24,8 @@
 // loop (RunFast) calls it directly.
 //
 // When it may be used: a hit skips storage reads, so no read may be watched (DecodeCacheUsable);
-// the fast forms need more (FastFormsAllowed, CPU.h). Instructions with a unit address, op code 0
-// and spans longer than MaxDecodeSpan are never cached; the fetch takes them character by
+// the fast forms need more (ChosenExecuteTable, CPU.cpp). Instructions with a unit address, op code
+// 0 and spans longer than MaxDecodeSpan are never cached; the fetch takes them character by
 // character. An instruction not cached is decoded from its cells at once (FastDecode) while no
 // read is watched; anything out of the common run goes the long way.
 #include "core/Codes.h"
@@ -40,9 +40,9 @@ constexpr unsigned IndexRegisterAt(uint8_t zone) {
   return zone == ZoneA ? 89 : zone == ZoneB ? 94 : 99;
 }
 
-// Op codes whose 4-character form keeps BAR: LCA, MCW, SAR, SBR.
-constexpr bool KeepsBAR(uint8_t op) {
-  return op == OpLCA || op == OpMCW || op == OpSAR || op == OpSBR;
+// The op code's format rules (OpCodes.h).
+constexpr uint8_t FormatOf(unsigned op) {
+  return OpCodeTable[op].Format;
 }
 
 struct TDecoded;

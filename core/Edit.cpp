@@ -160,7 +160,6 @@ void ExecMCEFast() {
 
 void ExecMCE() {
   const bool tracing = TraceInstructions;
-  if (!tracing && FastFormsAllowed()) return FastMCE();
   Line(" MCE");
   unsigned length;
   if (tracing) {

@@ -88,7 +88,7 @@ void TraceCC();
 void ExecUnitAddress();
 void TraceUnitAddress();
 
-// The fast forms, for the run loop while FastFormsAllowed() holds and Instructions tracing is off
+// The fast forms, for while nothing is watched or traced (the fast dispatch table, OpCodes.h)
 // (Arithmetic.cpp, Edit.cpp, DataMove.cpp)
 void ExecAFast();
 void ExecSFast();
