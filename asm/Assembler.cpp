@@ -2,89 +2,45 @@
 
 #include "charsets/IBMChars.h"
 #include "core/Features.h"
+#include "core/OpCodes.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 namespace {
 
 // Operand forms of an instruction, by what follows the op code. The machine tells them apart by
-// length alone: 1, 4, 7, 2, 5, 8 characters.
+// length alone: 1, 4, 7, 2, 5, 8 characters; each form is the bit of its length, as in the op-code
+// table's Lengths.
 enum TShape : unsigned {
-  Shape0 = 1,    // op
-  ShapeA = 2,    // op A
-  ShapeAB = 4,   // op A B
-  ShapeAd = 8,   // op A d
-  ShapeABd = 16, // op A B d
-  Shaped = 32    // op d
+  Shape0 = 1u << 1,   // op
+  ShapeA = 1u << 4,   // op A
+  ShapeAB = 1u << 7,  // op A B
+  ShapeAd = 1u << 5,  // op A d
+  ShapeABd = 1u << 8, // op A B d
+  Shaped = 1u << 2    // op d
 };
-constexpr unsigned ShapeAny = 63;
-constexpr unsigned Moves = Shape0 | ShapeA | ShapeAB;
 
 struct TMnemonic {
   const char* Name;
-  char Op;                     // host character of the op code
+  uint8_t Op;                  // op code
   char FixedD;                 // d-character implied by an extended mnemonic, 0 when none
   unsigned Shapes;             // forms accepted in the source
   const char* OnlyD = nullptr; // a mnemonic's own restriction of the d-character
   uint8_t Feature = 0;         // the processor feature the op code needs (core/Features.h)
 };
 
-const TMnemonic Mnemonics[] = {
-    {"R", '1', 0, Shape0 | ShapeA},
-    {"W", '2', 0, Shape0 | ShapeA | Shaped},
-    {"WR", '3', 0, Shape0 | ShapeA},
-    {"P", '4', 0, Shape0 | ShapeA},
-    {"RP", '5', 0, Shape0 | ShapeA},
-    {"WP", '6', 0, Shape0 | ShapeA},
-    {"WRP", '7', 0, Shape0 | ShapeA},
-    {"SRF", '8', 0, Shape0},
-    {"SPF", '9', 0, Shape0},
-    {"MA", '#', 0, ShapeA | ShapeAB},
-    {"CS", '/', 0, Moves},
-    {"S", 'S', 0, Moves},
-    {"BWZ", 'V', 0, ShapeABd},
-    {"MZ", 'Y', 0, Moves},
-    {"MCS", 'Z', 0, Moves},
-    {"SW", ',', 0, Moves},
-    {"SS", 'K', 0, Shaped | ShapeAd},
-    {"LCA", 'L', 0, Moves | ShapeAd | ShapeABd},
-    {"MCW", 'M', 0, Moves | ShapeAd | ShapeABd},
-    {"NOP", 'N', 0, ShapeAny},
-    {"SAR", 'Q', 0, Moves},
-    {"ZS", '!', 0, Moves},
-    {"A", 'A', 0, Moves},
-    {"B", 'B', 0, Shape0 | ShapeA | ShapeAd | ShapeABd},
-    {"C", 'C', 0, Moves},
-    {"MN", 'D', 0, Moves},
-    {"MCE", 'E', 0, Moves},
-    {"CC", 'F', 0, Shaped | ShapeAd},
-    {"SBR", 'H', 0, Moves},
-    {"ZA", '?', 0, Moves},
-    {"H", '.', 0, Shape0 | ShapeA},
-    {"CW", 'o', 0, Moves},
-    {"U", 'U', 0, ShapeAd},
-    // Optional processor features, refused unless the program may use them.
-    {"M", '@', 0, Moves, nullptr, FeatureMultiplyDivide},
-    {"D", '%', 0, Moves, nullptr, FeatureMultiplyDivide},
-    {"MCM", 'P', 0, Moves, nullptr, FeatureMoveRecord},
-    {"BBE", 'W', 0, Shape0 | ShapeABd, nullptr, FeatureBitTest},
-    // Extended branch mnemonics.
-    {"BCE", 'B', 0, ShapeABd},
-    {"BIN", 'B', 0, ShapeAd},
-    {"BE", 'B', 'S', ShapeA},
-    {"BU", 'B', '/', ShapeA},
-    {"BH", 'B', 'U', ShapeA},
-    {"BL", 'B', 'T', ShapeA},
-    {"BAV", 'B', 'Z', ShapeA},
-    {"BC9", 'B', '9', ShapeA},
-    {"BCV", 'B', '@', ShapeA},
-    {"BEF", 'B', 'K', ShapeA},
-    {"BER", 'B', 'L', ShapeA},
-    {"BPB", 'B', 'P', ShapeA},
-    {"BPCB", 'B', 'R', ShapeA},
-    {"BSS", 'B', 0, ShapeAd, "ABCDEFG"},
+// The extended branch mnemonics; the others are the op-code table's (core/OpCodes.h).
+const TMnemonic ExtendedMnemonics[] = {
+    {"BCE", OpB, 0, ShapeABd},  {"BIN", OpB, 0, ShapeAd},
+    {"BE", OpB, 'S', ShapeA},   {"BU", OpB, '/', ShapeA},
+    {"BH", OpB, 'U', ShapeA},   {"BL", OpB, 'T', ShapeA},
+    {"BAV", OpB, 'Z', ShapeA},  {"BC9", OpB, '9', ShapeA},
+    {"BCV", OpB, '@', ShapeA},  {"BEF", OpB, 'K', ShapeA},
+    {"BER", OpB, 'L', ShapeA},  {"BPB", OpB, 'P', ShapeA},
+    {"BPCB", OpB, 'R', ShapeA}, {"BSS", OpB, 0, ShapeAd, "ABCDEFG"},
 };
 
 // Tape mnemonics, expanded into the unit-address forms of MCW (move mode, data alone), LCA (load
@@ -109,22 +65,33 @@ const TTapeMnemonic* FindTapeMnemonic(const std::string& name) {
 }
 
 const TMnemonic* FindMnemonic(const std::string& name) {
-  for (const TMnemonic& m : Mnemonics)
+  static const std::vector<TMnemonic> mnemonics = [] {
+    std::vector<TMnemonic> all;
+    for (unsigned code = 0; code < OpCodeTable.size(); ++code) {
+      const TOpCode& row = OpCodeTable[code];
+      if (row.Mnemonic[0] != '\0')
+        all.push_back(
+            {row.Mnemonic, static_cast<uint8_t>(code), 0, row.Lengths, nullptr, row.Feature});
+    }
+    all.insert(all.end(), std::begin(ExtendedMnemonics), std::end(ExtendedMnemonics));
+    return all;
+  }();
+  for (const TMnemonic& m : mnemonics)
     if (name == m.Name) return &m;
   return nullptr;
 }
 
 // The d-characters the machine accepts for an op code in a form; nullptr: any character.
-const char* ValidDChars(char op, unsigned shape, bool unit) {
+const char* ValidDChars(uint8_t op, unsigned shape, bool unit) {
   switch (op) {
-  case 'B': return shape == ShapeAd ? "9@/STUZKLPRABCDEFG" : nullptr;
-  case 'V': return "123STKLBC";
-  case 'K': return "1248";
-  case 'F': return "1234567890#@/STJKLABCDEFGHI?.o";
-  case '2': return "o";
-  case 'U': return "RUM";
-  case 'M':
-  case 'L': return unit ? "RW" : nullptr;
+  case OpB: return shape == ShapeAd ? "9@/STUZKLPRABCDEFG" : nullptr;
+  case OpBWZ: return "123STKLBC";
+  case OpSS: return "1248";
+  case OpCC: return "1234567890#@/STJKLABCDEFGHI?.o";
+  case OpW: return "o";
+  case OpU: return "RUM";
+  case OpMCW:
+  case OpLCA: return unit ? "RW" : nullptr;
   default: return nullptr;
   }
 }
@@ -187,10 +154,6 @@ bool ValidLabel(const std::string& s) {
 
 std::string Format5(unsigned value) {
   return FormatAddress(value);
-}
-
-uint8_t DigitCode(unsigned digit) {
-  return static_cast<uint8_t>(digit == 0 ? 10 : digit);
 }
 
 // An address expression: terms added or subtracted, and an optional index register.
@@ -570,7 +533,7 @@ void TAssembler::Pass1Instruction(TStatement& st, const std::string& name,
       shape = ShapeA;
     break;
   case 2:
-    if (m->Op == 'M' || m->Op == 'L')
+    if (m->Op == OpMCW || m->Op == OpLCA)
       shape = !items[0].empty() && items[0][0] == '%' ? ShapeAd : ShapeAB;
     else
       shape = (m->Shapes & ShapeAB) ? ShapeAB : ShapeAd;
@@ -613,7 +576,7 @@ void TAssembler::Pass1Instruction(TStatement& st, const std::string& name,
   }
   if (m->FixedD != 0) st.D = m->FixedD;
   if (ok) {
-    bool unitOp = m->Op == 'M' || m->Op == 'L' || m->Op == 'U';
+    bool unitOp = m->Op == OpMCW || m->Op == OpLCA || m->Op == OpU;
     bool dShape = st.Shape == ShapeAd || st.Shape == ShapeABd;
     if (unit && !unitOp) {
       Error(st.Number, "bad operand: a unit address only goes with MCW, LCA and U");
@@ -828,7 +791,7 @@ void TAssembler::Pass2(TStatement& st) {
   case TKind::Equ:
   case TKind::Reserve: line.Location = static_cast<int>(st.Location); break;
   case TKind::Instruction: {
-    std::vector<TAsmCell> cells{{AsciiToBcdOf(st.Mnemonic->Op), true}};
+    std::vector<TAsmCell> cells{{st.Mnemonic->Op, true}};
     bool ok = true;
     for (const TOperand& operand : st.Operands)
       for (uint8_t c : OperandCodes(st, operand, ok))
@@ -898,12 +861,12 @@ void TAssembler::Pass2(TStatement& st) {
 void TAssembler::CheckInstructionEnds() {
   for (const TStatement& st : Statements) {
     if (st.Kind != TKind::Instruction || st.Bad) continue;
-    char op = st.Mnemonic->Op;
-    if ((op == ',' || op == '/') && st.Length == 7) continue;
+    const uint8_t format = OpCodeTable[st.Mnemonic->Op].Format;
+    if ((format & FormatEndsAtSeven) != 0 && st.Length == 7) continue;
     auto next = Result.Text.find(st.Location + st.Length);
     bool wm = next != Result.Text.end() && next->second.WM;
     bool blank = next == Result.Text.end() || next->second.Code == 0;
-    if (wm || (op == 'B' && st.Length == 4 && blank)) continue;
+    if (wm || ((format & FormatEndsAtBlank) != 0 && st.Length == 4 && blank)) continue;
     Warning(st.Number, "no word mark follows this instruction: the machine reads on into " +
                            Format5(st.Location + st.Length));
   }
@@ -969,13 +932,6 @@ bool TAssembly::Failed() const {
 
 TAssembly Assemble(const std::vector<std::string>& source, uint8_t features) {
   return TAssembler(features).Run(source);
-}
-
-std::array<uint8_t, 3> EncodeAddress(unsigned value, unsigned index) {
-  unsigned zoneU = value / 4000, zoneH = value % 4000 / 1000, low = value % 1000;
-  return {static_cast<uint8_t>(DigitCode(low / 100) | zoneH << 4),
-          static_cast<uint8_t>(DigitCode(low / 10 % 10) | index << 4),
-          static_cast<uint8_t>(DigitCode(low % 10) | zoneU << 4)};
 }
 
 std::string ShowCells(const std::vector<TAsmCell>& cells) {

@@ -13,6 +13,8 @@
 // Addresses are encoded in the machine's three-character form: the hundreds character's zone counts
 // thousands (A 1000, B 2000, AB 3000), the units character's zone counts four-thousands (A 4000,
 // B 8000, AB 12000), and the tens character's zone selects an index register (A X1, B X2, AB X3).
+#include "core/Codes.h" // EncodeAddress, the three codes of an address field
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -61,9 +63,6 @@ constexpr unsigned AsmDefaultOrigin = 333;
 // features: the optional processor features the program may use (core/Features.h); the
 // mnemonics of the others are refused (M and D multiply-divide, MCM move-record, BBE bit-test).
 TAssembly Assemble(const std::vector<std::string>& source, uint8_t features = 0);
-
-// The three codes of an address field; index is 0 or the index register 1-3.
-std::array<uint8_t, 3> EncodeAddress(unsigned value, unsigned index = 0);
 
 // The listing: location, generated characters (a word mark is shown as "^" before its character),
 // the source line; errors and warnings under the line they belong to; the symbol table at the end.

@@ -12,6 +12,7 @@
 // position's zone (none, A, B, AB, none ...) and set the overflow indicator.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/Exceptions.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
@@ -26,23 +27,19 @@
 #include <string>
 
 namespace {
-constexpr uint8_t ZoneMask = 0x30, DigitMask = 0x0F;
-constexpr uint8_t AZone = 0x10, BZone = 0x20, ABZone = 0x30;
-constexpr uint8_t Zero = 10;
-
 // Blank and the codes 11-15 count as zero.
 constexpr unsigned DigitOf(uint8_t code) {
-  unsigned d = code & DigitMask;
+  unsigned d = code & DigitBits;
   return d <= 9 ? d : 0;
 }
 
 constexpr bool Minus(uint8_t code) {
-  return (code & ZoneMask) == BZone;
+  return (code & ZoneBits) == ZoneB;
 }
 
 // The sign zone a complement result or a ZS writes: minus stays B, plus becomes AB.
 inline uint8_t InvertedSignZone(uint8_t code) {
-  return Minus(code) ? ABZone : BZone;
+  return Minus(code) ? ZoneAB : ZoneB;
 }
 
 // Rank of each code in the compare's collating sequence; a smaller value collates higher.
@@ -52,17 +49,13 @@ constexpr std::array<uint8_t, 64> Rank = {
     56, 38, 37, 36, 35, 34, 33, 32, 31, 30, 39, 58, 57, 0, 0, 0, //
     59, 49, 48, 47, 46, 45, 44, 43, 42, 40, 50, 62, 61, 0, 0, 60};
 
-constexpr uint8_t DigitCode(unsigned digit) {
-  return static_cast<uint8_t>(digit == 0 ? Zero : digit);
-}
-
 std::string Trimmed(const std::string& text) {
   auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The digit of every cell value (code, word mark and the display's bits), so that the hot loops
+// The digit of every cell value (code, word mark and the display's bits), so that the fast loops
 // look a cell up without masking it.
 constexpr unsigned CellValues = 0x800;
 static_assert((CellCode | CellWM | CellChanged | CellWritten | CellCached) < CellValues);
@@ -89,7 +82,7 @@ std::string Recomplement(const Access& core, unsigned units, unsigned count) {
     } else {
       borrow = 1;
     }
-    const uint8_t z = j == 1 ? InvertedSignZone(c & CellCode) : c & ZoneMask;
+    const uint8_t z = j == 1 ? InvertedSignZone(c & CellCode) : c & ZoneBits;
     const uint8_t out = z | DigitCode(d);
     core.WriteBoth(ad, (c & CellWM) != 0, out);
     if constexpr (Detail) text.insert(text.begin(), BcdToAscii(out));
@@ -116,7 +109,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
     // Both run down together: the nearer to 0 fails first, A before B when both are there.
     for (unsigned valid = std::min(A, B);; --valid) {
       if (valid == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A == 0 ? A : B);
+        TFastField::Fail(A, B, A == 0 ? A : B);
       const uint16_t a = CoreCellRelaxed(A);
       b = CoreCellRelaxed(B);
       sum = CellDigit[a] + CellDigit[b] + carry;
@@ -130,7 +123,7 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
   }
   for (;;) {
     if (B == 0) [[unlikely]]
-      TPlainField::Fail(A, B, B);
+      TFastField::Fail(A, B, B);
     b = CoreCellRelaxed(B);
     sum = CellDigit[b] + carry;
     if (b & CellWM) break;
@@ -139,9 +132,9 @@ constexpr std::array<uint8_t, 20> SumCode = [] {
     --B;
   }
 high:
-  unsigned zone = b & ZoneMask;
+  unsigned zone = b & ZoneBits;
   if (sum >= 10) {
-    zone = (zone + AZone) & ZoneMask;
+    zone = (zone + ZoneA) & ZoneBits;
     OverflowInd = true;
   }
   CoreStoreCell(B, b, SumCode[sum] | zone | CellWM);
@@ -161,7 +154,7 @@ high:
     c = CoreCellRelaxed(ad);
     d = 10 - CellDigit[c] - borrow;
     borrow = d < 10;
-    CoreStoreCell(ad, c, (c & (CellWM | ZoneMask)) | SumCode[d]);
+    CoreStoreCell(ad, c, (c & (CellWM | ZoneBits)) | SumCode[d]);
   }
 }
 
@@ -217,7 +210,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
   const bool inverted = vb < va;
   uint64_t result = inverted ? PackedDifference(va, vb) : PackedDifference(vb, va);
   CoreStoreCell(units, unitsCell,
-                (unitsCell & CellWM) | (minusB != inverted ? BZone : ABZone) |
+                (unitsCell & CellWM) | (minusB != inverted ? ZoneB : ZoneAB) |
                     SumCode[result & 15]);
   for (unsigned k = 1; k < n; ++k) {
     result >>= 4;
@@ -231,7 +224,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
 
 // The complement add of FastAddSubtract, from the units positions a and b just read.
 [[gnu::noinline]] void FastComplementAdd(uint16_t a, uint16_t b) {
-  const TPlainField f;
+  const TFastField f;
   if (PackedComplementAdd(f.A, f.B, a, b)) return;
   unsigned A = f.A, B = f.B;
   const bool minusB = Minus(b & CellCode);
@@ -246,7 +239,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
   };
   unsigned s = CellDigit[b] + complement(CellDigit[a]);
   unsigned carry = s >= 10;
-  f.Store(B, b, (b & CellWM) | (minusB ? BZone : ABZone) | SumCode[s]);
+  f.Store(B, b, (b & CellWM) | (minusB ? ZoneB : ZoneAB) | SumCode[s]);
   --A;
   --B;
   // The fields run down from valid addresses, so the only invalid one they can reach is 0. Both
@@ -254,10 +247,10 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
   if (!(b & CellWM)) {
     while (!aDone) {
       if (A == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A);
+        TFastField::Fail(A, B, A);
       a = CoreCellRelaxed(A);
       if (B == 0) [[unlikely]]
-        TPlainField::Fail(A, B, B);
+        TFastField::Fail(A, B, B);
       b = CoreCellRelaxed(B);
       s = CellDigit[b] + complement(CellDigit[a]) + carry;
       carry = s >= 10;
@@ -272,7 +265,7 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
     const unsigned fill = base == 9 ? 9 : 0;
     while (!(b & CellWM)) {
       if (B == 0) [[unlikely]]
-        TPlainField::Fail(A, B, B);
+        TFastField::Fail(A, B, B);
       b = CoreCellRelaxed(B);
       s = CellDigit[b] + fill + carry;
       carry = s >= 10;
@@ -288,15 +281,15 @@ bool PackedComplementAdd(unsigned A, unsigned B, uint16_t a, uint16_t b) {
 }
 
 // Add and subtract while nothing is watched or traced: AddSubtract's results, registers and
-// indicators in a tighter loop, as the hot path of most programs.
+// indicators in a tighter loop, as the fast path of most programs.
 void FastAddSubtract(bool subtract) {
-  const TPlainField f;
+  const TFastField f;
   const uint16_t a = f.Read(f.A);
   const uint16_t b = f.Read(f.B);
   if (subtract == (Minus(a & CellCode) == Minus(b & CellCode))) return FastComplementAdd(a, b);
   // True add: the units position keeps its zone.
   const unsigned s = CellDigit[a] + CellDigit[b];
-  f.Store(f.B, b, (b & (CellWM | ZoneMask)) | SumCode[s]);
+  f.Store(f.B, b, (b & (CellWM | ZoneBits)) | SumCode[s]);
   if (b & CellWM) {
     // A one-position B field: a carry out of the units position is lost.
     AAR = static_cast<uint16_t>(f.A - 1);
@@ -322,7 +315,7 @@ template <bool Detail, class Access> void AddSubtract(const Access& core, bool s
 
   // The units position keeps its zone in a true add and takes the complement's sign otherwise;
   // the other positions lose theirs, but for a true add's carry out of the high-order position.
-  uint8_t zone = trueAdd ? b & ZoneMask : minusB ? BZone : ABZone;
+  uint8_t zone = trueAdd ? b & ZoneBits : minusB ? ZoneB : ZoneAB;
   unsigned i = 0, carry = 0;
   // Ten's complement of A, digit by digit: 10 - d up to the first nonzero digit, 9 - d after it.
   // complementBase is 10 until then and 9 afterwards (the borrow).
@@ -349,9 +342,9 @@ template <bool Detail, class Access> void AddSubtract(const Access& core, bool s
     if (i > 0) {
       zone = 0;
       if (trueAdd && bWM) {
-        zone = b & ZoneMask;
+        zone = b & ZoneBits;
         if (carry) {
-          zone = (zone + AZone) & ZoneMask;
+          zone = (zone + ZoneA) & ZoneBits;
           OverflowInd = true;
         }
       }
@@ -409,16 +402,16 @@ template <class Access> void ZeroAndAdd(const Access& core, bool invertSign) {
   TFieldRegisters r;
   bool aDone = false, units = true;
   for (;;) {
-    uint8_t c = Zero;
+    uint8_t c = CodeZero;
     if (!aDone) {
       TCoreChar a = core.ReadWM(r.A);
       --r.A;
       aDone = a.WM;
       c = a.CH;
       if (!units)
-        c &= DigitMask;
+        c &= DigitBits;
       else if (invertSign)
-        c = InvertedSignZone(c) | (c & DigitMask);
+        c = InvertedSignZone(c) | (c & DigitBits);
     }
     const bool wB = core.ReadWM(r.B).WM;
     core.WriteBoth(r.B, wB, c);
@@ -433,7 +426,7 @@ template <class Access> void ZeroAndAdd(const Access& core, bool invertSign) {
 template <class Access> void InvertSignInPlace(const Access& core) {
   TFieldRegisters r;
   TCoreChar c = core.ReadWM(r.A);
-  core.WriteBoth(r.A, c.WM, InvertedSignZone(c.CH) | (c.CH & DigitMask));
+  core.WriteBoth(r.A, c.WM, InvertedSignZone(c.CH) | (c.CH & DigitBits));
   // The register then runs to the field's word mark, reading the units position again first.
   while (!c.WM) {
     c = core.ReadWM(r.A);
@@ -451,14 +444,13 @@ unsigned TracedB() {
 }
 } // namespace
 
-void ExecAPlain() {
+void ExecAFast() {
   FastAddSubtract(false);
 }
-void ExecSPlain() {
+void ExecSFast() {
   FastAddSubtract(true);
 }
 void ExecA() {
-  if (FieldsPlain()) return FastAddSubtract(false);
   AddOrSubtract(false);
 }
 void TraceA() {
@@ -466,7 +458,6 @@ void TraceA() {
 }
 
 void ExecS() {
-  if (FieldsPlain()) return FastAddSubtract(true);
   AddOrSubtract(true);
 }
 void TraceS() {
@@ -544,7 +535,7 @@ template <bool Detail, class Access> void Compare(const Access& core) {
 // Compare while nothing is watched or traced: Compare's indicators and registers, eight positions
 // at a time where both fields have eight positions to their left.
 [[gnu::noinline]] void FastCompare() {
-  TPlainField f;
+  TFastField f;
   TCompareIndicators ind;
 #if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
   const __m128i codeMask = _mm_set1_epi16(CellCode);
@@ -603,12 +594,11 @@ template <bool Detail, class Access> void Compare(const Access& core) {
 }
 } // namespace
 
-void ExecCPlain() {
+void ExecCFast() {
   FastCompare();
 }
 
 void ExecC() {
-  if (FieldsPlain()) return FastCompare();
   WithCoreAccess([](const auto& core) {
     if (TraceDetails && TraceInstructions)
       Compare<true>(core);

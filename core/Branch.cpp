@@ -7,6 +7,7 @@
 // BBE (bit-test feature) branches when the character at BAR and the d-character share a bit.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
 #include "core/Features.h"
@@ -25,22 +26,22 @@ constexpr const char* SwitchNames[7] = {"Switch A", "Switch B", "Switch C", "Swi
 
 constexpr const char* IndicatorName(uint8_t d) {
   switch (d) {
-  case 9: return "Carriage Channel 9";
-  case 12: return "Carriage Channel 12";
-  case 17: return "Unequal";
-  case 18: return "Equal";
-  case 19: return "Low";
-  case 20: return "High";
-  case 25: return "Overflow";
-  case 34: return "End of Reel";
-  case 35: return "Tape Error";
-  case 39: return "Printer Busy";
-  case 41: return "Printer Carriage Busy";
-  default: return d >= 49 && d <= 55 ? SwitchNames[d - 49] : nullptr;
+  case CodeOf('9'): return "Carriage Channel 9";
+  case CodeOf('@'): return "Carriage Channel 12";
+  case CodeOf('/'): return "Unequal";
+  case CodeOf('S'): return "Equal";
+  case CodeOf('T'): return "Low";
+  case CodeOf('U'): return "High";
+  case CodeOf('Z'): return "Overflow";
+  case CodeOf('K'): return "End of Reel";
+  case CodeOf('L'): return "Tape Error";
+  case CodeOf('P'): return "Printer Busy";
+  case CodeOf('R'): return "Printer Carriage Busy";
+  default: return d >= CodeOf('A') && d <= CodeOf('G') ? SwitchNames[d - CodeOf('A')] : nullptr;
   }
 }
 
-// The d-characters that name an indicator, for the branch's hot path.
+// The d-characters that name an indicator, for the branch's fast path.
 constexpr std::array<bool, 64> NamesIndicator = [] {
   std::array<bool, 64> t{};
   for (unsigned d = 0; d < 64; ++d)
@@ -60,42 +61,42 @@ unsigned ReportedLineCount() {
 
 [[gnu::always_inline]] inline bool IndicatorOn(uint8_t d) {
   switch (d) {
-  case 9: return ReportedLineCount() % 50 == 0;
-  case 12: return ReportedLineCount() % 66 == 0;
-  case 17: return !EqualInd;
-  case 18: return EqualInd;
-  case 19: return LowInd;
-  case 20: return !LowInd && !EqualInd;
-  case 25: {
+  case CodeOf('9'): return ReportedLineCount() % 50 == 0;
+  case CodeOf('@'): return ReportedLineCount() % 66 == 0;
+  case CodeOf('/'): return !EqualInd;
+  case CodeOf('S'): return EqualInd;
+  case CodeOf('T'): return LowInd;
+  case CodeOf('U'): return !LowInd && !EqualInd;
+  case CodeOf('Z'): {
     bool on = OverflowInd;
     OverflowInd = false; // testing the overflow indicator turns it off
     return on;
   }
-  case 34: {
+  case CodeOf('K'): {
     bool on = EndOfReelInd;
     // The indicate of the unit addressed last; the device takes the indicator from it.
     SendDeviceRequest(TapeDevice.load(), TapeIndicateOff, TapeUnitSelected);
     return on;
   }
-  case 35: return TapeErrorInd;
+  case CodeOf('L'): return TapeErrorInd;
   // With the last-card feature, A is the last-card indicator, which sense switch A lets through.
-  case 49: return SenseSwitch[0] && (LastCardInd || !FeatureOn(FeatureLastCard));
-  default: return SenseSwitch[d - 49]; // 50-55: the sense switches B-G
+  case CodeOf('A'): return SenseSwitch[0] && (LastCardInd || !FeatureOn(FeatureLastCard));
+  default: return SenseSwitch[d - CodeOf('A')]; // B-G: the sense switches
   }
 }
 
 // BWZ test names, by d-character; null for a d-character that names no test.
 const char* WordMarkZoneTestName(uint8_t d) {
   switch (d) {
-  case 1: return "Word Mark";
-  case 2: return "No Zone";
-  case 3: return "No Zone or WM";
-  case 18: return "A-Zone";
-  case 19: return "A-Zone or WM";
-  case 34: return "B-Zone";
-  case 35: return "B-Zone or WM";
-  case 50: return "AB-Zone";
-  case 51: return "AB-Zone or WM";
+  case CodeOf('1'): return "Word Mark";
+  case CodeOf('2'): return "No Zone";
+  case CodeOf('3'): return "No Zone or WM";
+  case CodeOf('S'): return "A-Zone";
+  case CodeOf('T'): return "A-Zone or WM";
+  case CodeOf('K'): return "B-Zone";
+  case CodeOf('L'): return "B-Zone or WM";
+  case CodeOf('B'): return "AB-Zone";
+  case CodeOf('C'): return "AB-Zone or WM";
   default: return nullptr;
   }
 }
@@ -110,15 +111,12 @@ void StoreRegister(unsigned value) {
 // StoreRegister while nothing is watched or traced: one check for the three positions. A field
 // that leaves storage, or a value that has no address form, takes the checked form, which fails
 // where it would.
-void StoreRegisterPlain(unsigned value) {
+void StoreRegisterFast(unsigned value) {
   const unsigned ad = AAR;
   if (ad - 3u >= CoreSize - 3u || value >= 32000) [[unlikely]]
     return StoreRegister(value);
   if (value >= 16000) value -= 16000;
-  const unsigned low = value % 1000;
-  auto digit = [](unsigned d) { return d == 0 ? 10u : d; };
-  const unsigned codes[3] = {digit(low / 100) + value % 4000 / 1000 * 16, digit(low / 10 % 10),
-                             digit(low % 10) + value / 4000 * 16};
+  const auto codes = EncodeAddress(value);
   for (unsigned k = 0; k < 3; ++k) {
     const unsigned at = ad - 2 + k;
     const uint16_t old = CoreCellRelaxed(at);
@@ -142,29 +140,29 @@ namespace {
 // B on the indicator d names; inlined, so that a constant d leaves its test alone.
 [[gnu::always_inline]] inline void BranchOnIndicator(uint8_t d) {
   BAR = static_cast<uint16_t>(d * 100);
-  // 39 and 41 (printer busy) are never on.
-  if (d != 39 && d != 41 && IndicatorOn(d)) TakeBranch();
+  // Printer busy (P) and carriage busy (R) are never on.
+  if (d != CodeOf('P') && d != CodeOf('R') && IndicatorOn(d)) TakeBranch();
 }
 } // namespace
 
 void ExecBOnIndicator() {
   const uint8_t d = DChar;
-  if (!NamesIndicator[d & 0x3F]) InvalidDChar(static_cast<uint16_t>(IAR - 1));
+  if (!NamesIndicator[d & CellCode]) InvalidDChar(static_cast<uint16_t>(IAR - 1));
   BranchOnIndicator(d);
 }
 
-// B on a compare indicator, when the decode is kept: the d-character is known to name it.
+// B on a compare indicator, when the decode is cached: the d-character is known to name it.
 void ExecBUnequal() {
-  BranchOnIndicator(17);
+  BranchOnIndicator(CodeUnequal);
 }
 void ExecBEqual() {
-  BranchOnIndicator(18);
+  BranchOnIndicator(CodeEqual);
 }
 void ExecBLow() {
-  BranchOnIndicator(19);
+  BranchOnIndicator(CodeLow);
 }
 void ExecBHigh() {
-  BranchOnIndicator(20);
+  BranchOnIndicator(CodeHigh);
 }
 
 void ExecB() {
@@ -189,7 +187,7 @@ void TraceB() {
       TraceText(std::string("INVALID d-char: ") + BcdToAscii(DChar));
       return;
     }
-    if (DChar == 49 && FeatureOn(FeatureLastCard)) name = "Last Card, Switch A";
+    if (DChar == CodeOf('A') && FeatureOn(FeatureLastCard)) name = "Last Card, Switch A";
     condition = std::string("if Indicator On \"") + BcdToAscii(DChar) + "\" (" + name + ")";
     break;
   }
@@ -206,18 +204,18 @@ void TraceB() {
 void ExecBWZ() {
   TCoreChar c = CoreReadWM(BAR);
   BAR = static_cast<uint16_t>(BAR - 1);
-  uint8_t zone = c.CH & 0x30;
+  uint8_t zone = c.CH & ZoneBits;
   bool taken = false;
   switch (DChar) {
-  case 1: taken = c.WM; break;
-  case 2: taken = zone == 0; break;
-  case 3: taken = c.WM || zone == 0; break;
-  case 18: taken = zone == 0x10; break;
-  case 19: taken = c.WM || zone == 0x10; break;
-  case 34: taken = zone == 0x20; break;
-  case 35: taken = c.WM || zone == 0x20; break;
-  case 50: taken = zone == 0x30; break;
-  case 51: taken = c.WM || zone == 0x30; break;
+  case CodeOf('1'): taken = c.WM; break;
+  case CodeOf('2'): taken = zone == 0; break;
+  case CodeOf('3'): taken = c.WM || zone == 0; break;
+  case CodeOf('S'): taken = zone == ZoneA; break;
+  case CodeOf('T'): taken = c.WM || zone == ZoneA; break;
+  case CodeOf('K'): taken = zone == ZoneB; break;
+  case CodeOf('L'): taken = c.WM || zone == ZoneB; break;
+  case CodeOf('B'): taken = zone == ZoneAB; break;
+  case CodeOf('C'): taken = c.WM || zone == ZoneAB; break;
   default:
     InvalidDChar(static_cast<uint16_t>(InstrAddr + 7)); // the d-character of the 8-character form
   }
@@ -228,8 +226,8 @@ void TraceBWZ() {
   TCoreChar c = CoreReadWM(BAR);
   std::string marker = "(...)";
   if (c.WM) marker[1] = 'W';
-  if (c.CH & 0x20) marker[2] = 'B';
-  if (c.CH & 0x10) marker[3] = 'A';
+  if (c.CH & ZoneB) marker[2] = 'B';
+  if (c.CH & ZoneA) marker[3] = 'A';
   const char* test = WordMarkZoneTestName(DChar);
   TraceText("BWZ Branch to " + FormatAddress(AAR) + " If WM/Z at " + FormatAddress(BAR) + marker +
             " matches: " +
@@ -249,22 +247,20 @@ void TraceH() {
 // Fetch hands SAR the A register as the previous instruction left it, in BAR; from there the store
 // is SBR's.
 void ExecSAR() {
-  if (FieldsPlain()) return ExecSARPlain();
   StoreRegister(BAR);
 }
-void ExecSARPlain() {
-  StoreRegisterPlain(BAR);
+void ExecSARFast() {
+  StoreRegisterFast(BAR);
 }
 void TraceSAR() {
   TraceText("SAR Store A-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));
 }
 
 void ExecSBR() {
-  if (FieldsPlain()) return ExecSBRPlain();
   StoreRegister(BAR);
 }
-void ExecSBRPlain() {
-  StoreRegisterPlain(BAR);
+void ExecSBRFast() {
+  StoreRegisterFast(BAR);
 }
 void TraceSBR() {
   TraceText("SBR Store B-Address Register (" + FormatAddress(BAR) + ") to " + FormatAddress(AAR));
@@ -273,7 +269,7 @@ void TraceSBR() {
 void ExecBBE() {
   const uint8_t c = CoreRead(BAR);
   BAR = static_cast<uint16_t>(BAR - 1);
-  if ((c & DChar & 0x3F) != 0) TakeBranch();
+  if ((c & DChar & CellCode) != 0) TakeBranch();
 }
 
 void TraceBBE() {

@@ -90,9 +90,9 @@ enum class TAddressKind { A, B };
 uint16_t ComposeAddress(TAddressKind which, uint8_t h, uint8_t t, uint8_t u);
 
 void Fetch();
-// Sets the registers from the decode kept for the instruction at start as the run loop's hot path
-// does (for tests); false where none is kept or it cannot be used.
-bool ApplyKeptDecode(unsigned start);
+// Sets the registers from the decode cached for the instruction at start as the run loop's fast
+// path does (for tests); false where none is cached or it cannot be used.
+bool ApplyCachedDecode(unsigned start);
 void TraceDecode();
 void ExecuteInstruction();
 void RunLoop();
@@ -121,28 +121,11 @@ struct TFieldRegisters {
   }
 };
 
-// Whether the field routines may take their hot forms: nothing watched (CoreWatched() is false)
-// and no detail trace. Looked at again only when a setting has changed.
-inline bool FieldsPlain() {
-  struct TKnown {
-    uint32_t Generation = 0;
-    bool Valid = false, Plain = false;
-  };
-  thread_local TKnown known;
-  const uint32_t g = SettingsGeneration.load(std::memory_order_acquire);
-  if (!known.Valid || g != known.Generation) {
-    known.Generation = g;
-    known.Valid = true;
-    known.Plain = !CoreWatched() && !(TraceDetails && TraceInstructions);
-  }
-  return known.Plain;
-}
-
-// The hot form of a field loop's storage access, for while nothing is watched (CoreWatched() is
+// The fast form of a field loop's storage access, for while nothing is watched (CoreWatched() is
 // false) and nothing traced: each position is read once with its address checked, a store goes to
 // a position just read, and the working copies of AAR and BAR are stored back when a failure ends
 // the loop early, as TFieldRegisters would.
-struct TPlainField {
+struct TFastField {
   unsigned A = AAR;
   unsigned B = BAR;
   const unsigned Size = CoreSize;

@@ -3,6 +3,7 @@
 // 1-80, punch 101-180, print 201-332).
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
 #include "core/Instructions.h"
@@ -53,7 +54,7 @@ void TraceR() {
 
 void ExecW() {
   bool wordMarks = InstrLength == 2;
-  if (wordMarks && DChar != 60)
+  if (wordMarks && DChar != CodeOf('o'))
     RaiseProcessCheck("Invalid Print Modifier: $" + HexByte(DChar) + " at ",
                       static_cast<uint16_t>(InstrAddr + 1));
   Printer(PrinterPrint, wordMarks ? 1 : 0);

@@ -4,6 +4,7 @@
 // them.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -16,8 +17,6 @@
 #include <string>
 
 namespace {
-constexpr uint8_t CodeZero = 10, CodeComma = 27, CodeMinus = 32;
-constexpr uint8_t RecordMark = 26, GroupMark = 63;
 
 // Detail lines cost a string per character; decide once per instruction whether they are wanted.
 bool DetailsWanted() {
@@ -105,7 +104,6 @@ template <bool Details, class Access> unsigned LoadChars(const Access& core) {
 } // namespace
 
 void ExecMCW() {
-  if (FieldsPlain() && !TraceInstructions) return ExecMCWPlain();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? MoveChars<true>(core) : MoveChars<false>(core);
@@ -117,8 +115,8 @@ void ExecMCW() {
   }
 }
 // MCW while nothing is watched or traced: MoveChars with the registers in host registers.
-void ExecMCWPlain() {
-  const TPlainField f;
+void ExecMCWFast() {
+  const TFastField f;
   unsigned A = f.A, B = f.B;
   uint16_t a, b;
   do {
@@ -136,7 +134,6 @@ void TraceMCW() {
 }
 
 void ExecLCA() {
-  if (FieldsPlain()) return ExecLCAPlain();
   const bool details = DetailsWanted();
   const unsigned count = WithCoreAccess([details](const auto& core) {
     return details ? LoadChars<true>(core) : LoadChars<false>(core);
@@ -144,8 +141,8 @@ void ExecLCA() {
   TraceCharsMoved(count);
 }
 // LCA while nothing is watched or traced: LoadChars with the registers in host registers.
-void ExecLCAPlain() {
-  const TPlainField f;
+void ExecLCAFast() {
+  const TFastField f;
   unsigned A = f.A, B = f.B;
 #if defined(__SSE2__) && !defined(__SANITIZE_THREAD__)
   // Eight positions at a time while the A field's next eight hold no word mark, both fields have
@@ -161,7 +158,7 @@ void ExecLCAPlain() {
       auto* to = reinterpret_cast<__m128i*>(&Core[B - 7]);
       const __m128i b = _mm_loadu_si128(to);
       _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(a, kept), stored));
-      // Bit 2k+1: lane k (B - 7 + k) held a position a kept decode was read from.
+      // Bit 2k+1: lane k (B - 7 + k) held a position a cached decode was read from.
       unsigned hit = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, cached), cached)));
       for (hit &= 0xAAAA; hit != 0; hit &= hit - 1)
@@ -188,7 +185,7 @@ void TraceLCA() {
 void ExecMZ() {
   unsigned aAd = AAR, bAd = BAR;
   uint8_t a = CoreRead(aAd), b = CoreRead(bAd);
-  CoreWrite(bAd, (b & 0x0F) | (a & 0x30));
+  CoreWrite(bAd, (b & DigitBits) | (a & ZoneBits));
   AAR = static_cast<uint16_t>(aAd - 1);
   BAR = static_cast<uint16_t>(bAd - 1);
 }
@@ -199,7 +196,7 @@ void TraceMZ() {
 void ExecMN() {
   unsigned aAd = AAR, bAd = BAR;
   uint8_t a = CoreRead(aAd), b = CoreRead(bAd);
-  CoreWrite(bAd, (b & 0x30) | (a & 0x0F));
+  CoreWrite(bAd, (b & ZoneBits) | (a & DigitBits));
   AAR = static_cast<uint16_t>(aAd - 1);
   BAR = static_cast<uint16_t>(bAd - 1);
 }
@@ -215,7 +212,7 @@ template <class Access> unsigned MoveAndSuppress(const Access& core) {
   do {
     a = core.ReadWM(r.A);
     // The units position loses its sign zone.
-    uint8_t c = count == 0 ? static_cast<uint8_t>(a.CH & 0x0F) : a.CH;
+    uint8_t c = count == 0 ? static_cast<uint8_t>(a.CH & DigitBits) : a.CH;
     core.WriteBoth(r.B, false, c);
     --r.A;
     --r.B;
@@ -237,7 +234,6 @@ template <class Access> unsigned MoveAndSuppress(const Access& core) {
 } // namespace
 
 void ExecMCS() {
-  if (FieldsPlain()) return ExecMCSPlain();
   const unsigned count = WithCoreAccess([](const auto& core) { return MoveAndSuppress(core); });
   TraceCharsMoved(count);
 }
@@ -248,21 +244,21 @@ enum : uint8_t { SuppressEnds, SuppressBlanks, SuppressLeaves, SuppressStarts };
 constexpr std::array<uint8_t, 64> SuppressEffect = [] {
   std::array<uint8_t, 64> t{};
   for (unsigned c = 0; c < 64; ++c)
-    t[c] = c >= 1 && c <= 9                  ? SuppressEnds
-           : c == CodeZero || c == CodeComma ? SuppressBlanks
-           : c == 0 || c == CodeMinus        ? SuppressLeaves
-                                             : SuppressStarts;
+    t[c] = c >= 1 && c <= 9                   ? SuppressEnds
+           : c == CodeZero || c == CodeComma  ? SuppressBlanks
+           : c == CodeBlank || c == CodeMinus ? SuppressLeaves
+                                              : SuppressStarts;
   return t;
 }();
 } // namespace
 
 // MCS while nothing is watched or traced: MoveAndSuppress with the registers in host registers.
-void ExecMCSPlain() {
-  const TPlainField f;
+void ExecMCSFast() {
+  const TFastField f;
   unsigned A = f.A, B = f.B;
   // The units position loses its sign zone; the B field its word marks.
   uint16_t a = f.Read(A, A, B);
-  f.Store(B, f.Read(B, A, B), a & 0x0F);
+  f.Store(B, f.Read(B, A, B), a & DigitBits);
   --A;
   --B;
   unsigned count = 1;
@@ -371,7 +367,7 @@ void ExecMCM() {
   for (bool last = false; !last; ++r.A, ++r.B, ++count) {
     const TCoreChar a = CoreReadWM(r.A);
     CoreWrite(r.B, a.CH);
-    last = a.CH == RecordMark || (a.CH == GroupMark && a.WM);
+    last = a.CH == CodeRecordMark || (a.CH == CodeGroupMark && a.WM);
   }
   TraceCharsMoved(count);
 }

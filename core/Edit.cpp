@@ -11,6 +11,7 @@
 // off the same reads are made, but no text is built.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -18,9 +19,6 @@
 #include <string>
 
 namespace {
-constexpr uint8_t CodeBlank = 0, CodeZero = 10, CodeComma = 27, CodeMinus = 32, CodeAsterisk = 44,
-                  CodeAmpersand = 48;
-
 void Line(const char* text) {
   if (!TraceInstructions) return;
   TraceText(text);
@@ -75,7 +73,7 @@ namespace {
 // MCE while nothing is watched or traced: ExecMCE's storage and registers, the registers in host
 // registers and one address check per position read.
 void FastMCE() {
-  const TPlainField f;
+  const TFastField f;
   unsigned A = f.A, B = f.B;
   // Reading the words could fail only on their first addresses; after them, running down, only
   // on 0.
@@ -86,11 +84,11 @@ void FastMCE() {
   unsigned mark = 0; // where the temporary word mark went
   // Each data character is read as soon as the last was placed (the first loses its zone), then
   // the edit word is scanned to the next blank or zero, which takes it, or to its word mark.
-  unsigned a = CoreCellRelaxed(A) & 0x0F;
+  unsigned a = CoreCellRelaxed(A) & DigitBits;
   --A;
   for (;;) {
     if (B == 0) [[unlikely]]
-      TPlainField::Fail(A, B, B);
+      TFastField::Fail(A, B, B);
     const uint16_t b = CoreCellRelaxed(B);
     const unsigned code = b & CellCode;
     --B;
@@ -104,7 +102,7 @@ void FastMCE() {
       f.Store(B + 1, b, wm | a);
       if (b & CellWM) break;
       if (A == 0) [[unlikely]]
-        TPlainField::Fail(A, B, A);
+        TFastField::Fail(A, B, A);
       a = CoreCellRelaxed(A) & CellCode;
       --A;
       continue;
@@ -156,13 +154,12 @@ void FastMCE() {
 }
 } // namespace
 
-void ExecMCEPlain() {
+void ExecMCEFast() {
   FastMCE();
 }
 
 void ExecMCE() {
   const bool tracing = TraceInstructions;
-  if (!tracing && FieldsPlain()) return FastMCE();
   Line(" MCE");
   unsigned length;
   if (tracing) {
@@ -191,7 +188,7 @@ void ExecMCE() {
       needA = false;
     }
     // The data field's sign zone plays no part.
-    if (i == 0) s.A &= 0x0F;
+    if (i == 0) s.A &= DigitBits;
     unsigned bAd = BAR;
     TCoreChar b = CoreReadWM(bAd);
     s.B = b.CH;

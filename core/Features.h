@@ -10,7 +10,7 @@
 //
 // An op code of a feature that is off is an invalid op code, exactly as on the base machine. The
 // op code's routine is chosen when the features change (SetFeatures), so that the run loop never
-// asks: the decode cache and its hot forms reach the feature op codes through one routine pointer
+// asks: the decode cache and its fast forms reach the feature op codes through one routine pointer
 // each, and the base op codes not at all.
 //
 // The names and the parsing below are header-only, for the assembler, which gates the mnemonics
@@ -77,7 +77,7 @@ inline std::string FeatureListText(uint8_t features) {
 }
 
 // Any thread; the processor takes the change at its next instruction. Storage and the decode cache
-// are untouched: a kept decode reaches a feature's op code through the routine chosen here.
+// are untouched: a cached decode reaches a feature's op code through the routine chosen here.
 void SetFeatures(uint8_t features);
 uint8_t Features();
 inline bool FeatureOn(TFeature feature) {

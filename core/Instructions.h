@@ -88,17 +88,17 @@ void TraceCC();
 void ExecUnitAddress();
 void TraceUnitAddress();
 
-// The hot forms, for the run loop while FieldsPlain() holds and Instructions tracing is off
+// The fast forms, for while nothing is watched or traced (the fast dispatch table, OpCodes.h)
 // (Arithmetic.cpp, Edit.cpp, DataMove.cpp)
-void ExecAPlain();
-void ExecSPlain();
-void ExecCPlain();
-void ExecMCEPlain();
-void ExecMCWPlain();
-void ExecLCAPlain();
-void ExecMCSPlain();
-void ExecSARPlain(); // Branch.cpp
-void ExecSBRPlain(); // Branch.cpp
+void ExecAFast();
+void ExecSFast();
+void ExecCFast();
+void ExecMCEFast();
+void ExecMCWFast();
+void ExecLCAFast();
+void ExecMCSFast();
+void ExecSARFast(); // Branch.cpp
+void ExecSBRFast(); // Branch.cpp
 
 // Optional features (MultiplyDivide.cpp, DataMove.cpp, Branch.cpp; see Features.h)
 void ExecMultiply();

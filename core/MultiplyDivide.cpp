@@ -28,6 +28,7 @@
 // through the whole of storage one instruction can take minutes.
 #include "charsets/IBMChars.h"
 #include "core/CPU.h"
+#include "core/Codes.h"
 #include "core/Instructions.h"
 #include "core/Storage.h"
 #include "core/Trace.h"
@@ -35,23 +36,16 @@
 #include <string>
 
 namespace {
-constexpr uint8_t ZoneMask = 0x30, DigitMask = 0x0F;
-constexpr uint8_t BZone = 0x20, ABZone = 0x30;
-constexpr uint8_t Zero = 10;
 constexpr unsigned MaxQuotientCount = 99;
 
 // Blank and the codes 11-15 count as zero, as in add and subtract.
 constexpr unsigned DigitOf(uint8_t code) {
-  const unsigned d = code & DigitMask;
+  const unsigned d = code & DigitBits;
   return d <= 9 ? d : 0;
 }
 
-constexpr uint8_t DigitCode(unsigned digit) {
-  return static_cast<uint8_t>(digit == 0 ? Zero : digit);
-}
-
 constexpr bool Minus(uint8_t code) {
-  return (code & ZoneMask) == BZone;
+  return (code & ZoneBits) == ZoneB;
 }
 
 // Stores a digit, keeping the position's word mark.
@@ -62,7 +56,7 @@ void StoreDigit(unsigned ad, bool wm, unsigned digit) {
 // Puts the sign zone on a position's digit: B-zone for minus, AB-zone for plus.
 void StoreSign(unsigned ad, bool minus) {
   const TCoreChar c = CoreReadWM(ad);
-  CoreWriteBoth(ad, c.WM, static_cast<uint8_t>((c.CH & DigitMask) | (minus ? BZone : ABZone)));
+  CoreWriteBoth(ad, c.WM, static_cast<uint8_t>((c.CH & DigitBits) | (minus ? ZoneB : ZoneAB)));
 }
 
 bool DetailWanted() {
@@ -172,7 +166,7 @@ void ExecDivide() {
     // Nothing is divided; the signs go where a one-digit quotient and the dividend's units are.
     unsigned units = r.B;
     uint8_t c = CoreRead(units);
-    while ((c & ZoneMask) == 0)
+    while ((c & ZoneBits) == 0)
       c = CoreRead(++units);
     StoreSign(r.B - 1, Minus(c) != Minus(divisorSign));
     StoreSign(units, Minus(divisorSign));
@@ -194,7 +188,7 @@ void ExecDivide() {
     StoreDigit(quotient, CoreReadWM(quotient).WM, digit % 10);
     ++low;
     ++quotient;
-  } while ((dividend & ZoneMask) == 0);
+  } while ((dividend & ZoneBits) == 0);
   if (overflow) OverflowInd = true;
   StoreSign(quotient - 1, Minus(dividend) != Minus(divisorSign));
   StoreSign(low - 1, Minus(divisorSign));

@@ -1,115 +1,145 @@
 #pragma once
-// The op-code table: one row per internal code, naming the instruction's execute and trace
-// routines. Codes that are no instruction raise the invalid op-code error.
+// The op-code table: one row per op code describing the instruction once: its mnemonic, the forms
+// the assembler writes, the rules by which the fetch reads it and sets the registers, the optional
+// feature it needs, and its routines (checked, fast, trace). The fetch, the decode cache, the run
+// loop's two dispatch tables, the assembler and the randomised fast-against-checked test all read
+// it. Codes that are no instruction raise the invalid op-code error. Constants only: any thread.
+#include "core/Codes.h"
+#include "core/Features.h"
 #include "core/Instructions.h"
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+
+// The op codes, by mnemonic, from their characters.
+inline constexpr uint8_t OpR = CodeOf('1'), OpW = CodeOf('2'), OpWR = CodeOf('3'),
+                         OpP = CodeOf('4'), OpRP = CodeOf('5'), OpWP = CodeOf('6'),
+                         OpWRP = CodeOf('7'), OpSRF = CodeOf('8'), OpSPF = CodeOf('9');
+inline constexpr uint8_t OpMA = CodeOf('#'), OpCS = CodeOf('/'), OpS = CodeOf('S'),
+                         OpU = CodeOf('U'), OpBWZ = CodeOf('V'), OpMZ = CodeOf('Y'),
+                         OpMCS = CodeOf('Z'), OpSW = CodeOf(','), OpSS = CodeOf('K'),
+                         OpLCA = CodeOf('L'), OpMCW = CodeOf('M'), OpNOP = CodeOf('N'),
+                         OpSAR = CodeOf('Q'), OpZS = CodeOf('!'), OpA = CodeOf('A'),
+                         OpB = CodeOf('B'), OpC = CodeOf('C'), OpMN = CodeOf('D'),
+                         OpMCE = CodeOf('E'), OpCC = CodeOf('F'), OpSBR = CodeOf('H'),
+                         OpZA = CodeOf('?'), OpH = CodeOf('.'), OpCW = CodeOf('o');
+// Optional features: multiply (M) and divide (D), move characters to record mark, branch if bit
+// equal.
+inline constexpr uint8_t OpM = CodeOf('@'), OpD = CodeOf('%'), OpMCM = CodeOf('P'),
+                         OpBBE = CodeOf('W');
+
+// How the fetch reads an instruction and which registers it sets, beyond what the length says (the
+// d-character from 2 characters on, the A-address from 4, the B-address from 7; at 4 and 5 the B
+// register takes the A-address).
+enum : uint8_t {
+  FormatKeepsB = 1,        // at 4 and 5 characters BAR is left as it was
+  FormatBFromA = 2,        // the fetch first hands AAR to BAR (SAR stores the A register)
+  FormatEndsAtSeven = 4,   // ends after 7 characters whatever follows
+  FormatEndsAtBlank = 8,   // a blank after the A-address ends it at 4 characters
+  FormatAddressAtUse = 16, // at 4 characters, without an index register, its address is read from
+                           // its cells each time its cached decode is used (DecodeCache.h)
+};
+
+// The forms the assembler writes, by length: bit n for n characters.
+constexpr uint16_t Len(std::initializer_list<unsigned> lengths) {
+  uint16_t bits = 0;
+  for (unsigned n : lengths)
+    bits = static_cast<uint16_t>(bits | 1u << n);
+  return bits;
+}
+inline constexpr uint16_t LenMoves = Len({1, 4, 7}), LenAll = Len({1, 2, 4, 5, 7, 8});
+
+// Fast routines by length, for an op code whose length names what it does.
+using TByLength = std::array<void (*)(), 9>;
 
 struct TOpCode {
-  const char* Mnemonic; // empty for an invalid code
-  void (*Execute)();
-  void (*Trace)(); // appends the instruction's text to the pending trace line
+  const char* Mnemonic = ""; // empty for an invalid code
+  uint16_t Lengths = 0;
+  uint8_t Format = 0;
+  uint8_t Feature = 0; // the optional feature the op code needs (Features.h), 0 for none
+  void (*Execute)() = ExecInvalidOpcode;
+  void (*Trace)() = TraceInvalidOpcode; // appends the instruction's text to the pending trace line
+  // The fast form, for while nothing is watched or traced; null: the checked one serves both.
+  void (*Fast)() = nullptr;
+  const TByLength* FastByLength = nullptr; // null entries: Fast
 };
 
-inline constexpr TOpCode InvalidOpCode{"", ExecInvalidOpcode, TraceInvalidOpcode};
+// B by its length: 4 and 7 always, 1 and 8 on a character, 5 on an indicator.
+inline constexpr TByLength BranchByLength = {nullptr, ExecBOnCharacter, nullptr,
+                                             nullptr, ExecBAlways,      ExecBOnIndicator,
+                                             nullptr, ExecBAlways,      ExecBOnCharacter};
 
-// Indexed by internal code; the comment gives the 1401 character.
-inline constexpr TOpCode OpCodeTable[64] = {
-    InvalidOpCode,                                 //  0 blank
-    {"R", ExecR, TraceR},                          //  1 1
-    {"W", ExecW, TraceW},                          //  2 2
-    {"WR", ExecWR, TraceWR},                       //  3 3
-    {"P", ExecP, TraceP},                          //  4 4
-    {"RP", ExecRP, TraceRP},                       //  5 5
-    {"WP", ExecWP, TraceWP},                       //  6 6
-    {"WRP", ExecWRP, TraceWRP},                    //  7 7
-    {"SRF", ExecSRF, TraceSRF},                    //  8 8
-    {"SPF", ExecSPF, TraceSPF},                    //  9 9
-    InvalidOpCode,                                 // 10 0
-    {"MA", ExecMA, TraceMA},                       // 11 #
-    {"", ExecChosenMultiply, TraceChosenMultiply}, // 12 @ multiply (multiply-divide)
-    InvalidOpCode,                                 // 13 :
-    InvalidOpCode,                                 // 14 >
-    InvalidOpCode,                                 // 15
-    InvalidOpCode,                                 // 16
-    {"CS", ExecCS, TraceCS},                       // 17 /
-    {"S", ExecS, TraceS},                          // 18 S
-    InvalidOpCode,                                 // 19 T
-    InvalidOpCode,                                 // 20 U (tape control: unit address only)
-    {"BWZ", ExecBWZ, TraceBWZ},                    // 21 V
-    {"", ExecChosenBBE, TraceChosenBBE},           // 22 W branch if bit equal (bit-test)
-    InvalidOpCode,                                 // 23 X
-    {"MZ", ExecMZ, TraceMZ},                       // 24 Y
-    {"MCS", ExecMCS, TraceMCS},                    // 25 Z
-    InvalidOpCode,                                 // 26 record mark
-    {"SW", ExecSW, TraceSW},                       // 27 ,
-    {"", ExecChosenDivide, TraceChosenDivide},     // 28 % divide (multiply-divide)
-    InvalidOpCode,                                 // 29 =
-    InvalidOpCode,                                 // 30 '\'
-    InvalidOpCode,                                 // 31
-    InvalidOpCode,                                 // 32 -
-    InvalidOpCode,                                 // 33 J
-    {"SS", ExecSS, TraceSS},                       // 34 K
-    {"LCA", ExecLCA, TraceLCA},                    // 35 L
-    {"MCW", ExecMCW, TraceMCW},                    // 36 M
-    {"NOP", ExecNOP, TraceNOP},                    // 37 N
-    InvalidOpCode,                                 // 38 O
-    {"", ExecChosenMCM, TraceChosenMCM}, // 39 P move characters to record mark (move-record)
-    {"SAR", ExecSAR, TraceSAR},          // 40 Q
-    InvalidOpCode,                       // 41 R
-    {"ZS", ExecZS, TraceZS},             // 42 !
-    InvalidOpCode,                       // 43 $
-    InvalidOpCode,                       // 44 *
-    InvalidOpCode,                       // 45 )
-    InvalidOpCode,                       // 46 ;
-    InvalidOpCode,                       // 47 +
-    InvalidOpCode,                       // 48 &
-    {"A", ExecA, TraceA},                // 49 A
-    {"B", ExecB, TraceB},                // 50 B
-    {"C", ExecC, TraceC},                // 51 C
-    {"MN", ExecMN, TraceMN},             // 52 D
-    {"MCE", ExecMCE, TraceMCE},          // 53 E
-    {"CC", ExecCC, TraceCC},             // 54 F
-    InvalidOpCode,                       // 55 G
-    {"SBR", ExecSBR, TraceSBR},          // 56 H
-    InvalidOpCode,                       // 57 I
-    {"ZA", ExecZA, TraceZA},             // 58 ?
-    {"H", ExecH, TraceH},                // 59 .
-    {"CW", ExecCW, TraceCW},             // 60 lozenge
-    InvalidOpCode,                       // 61 (
-    InvalidOpCode,                       // 62 <
-    InvalidOpCode,                       // 63 group mark
-};
+// Indexed by op code.
+inline constexpr std::array<TOpCode, 64> OpCodeTable = [] {
+  std::array<TOpCode, 64> t{};
+  constexpr uint8_t KeepsB = FormatKeepsB;
+  // Mnemonic, forms, format, feature, checked, trace, fast.
+  t[OpR] = {"R", Len({1, 4}), 0, 0, ExecR, TraceR};
+  t[OpW] = {"W", Len({1, 4, 2}), 0, 0, ExecW, TraceW};
+  t[OpWR] = {"WR", Len({1, 4}), 0, 0, ExecWR, TraceWR};
+  t[OpP] = {"P", Len({1, 4}), 0, 0, ExecP, TraceP};
+  t[OpRP] = {"RP", Len({1, 4}), 0, 0, ExecRP, TraceRP};
+  t[OpWP] = {"WP", Len({1, 4}), 0, 0, ExecWP, TraceWP};
+  t[OpWRP] = {"WRP", Len({1, 4}), 0, 0, ExecWRP, TraceWRP};
+  t[OpSRF] = {"SRF", Len({1}), 0, 0, ExecSRF, TraceSRF};
+  t[OpSPF] = {"SPF", Len({1}), 0, 0, ExecSPF, TraceSPF};
+  t[OpMA] = {"MA", Len({4, 7}), 0, 0, ExecMA, TraceMA};
+  t[OpCS] = {"CS", LenMoves, FormatEndsAtSeven, 0, ExecCS, TraceCS};
+  t[OpS] = {"S", LenMoves, 0, 0, ExecS, TraceS, ExecSFast};
+  t[OpBWZ] = {"BWZ", Len({8}), 0, 0, ExecBWZ, TraceBWZ};
+  t[OpMZ] = {"MZ", LenMoves, 0, 0, ExecMZ, TraceMZ};
+  t[OpMCS] = {"MCS", LenMoves, 0, 0, ExecMCS, TraceMCS, ExecMCSFast};
+  t[OpSW] = {"SW", LenMoves, FormatEndsAtSeven, 0, ExecSW, TraceSW};
+  t[OpSS] = {"SS", Len({2, 5}), 0, 0, ExecSS, TraceSS};
+  t[OpLCA] = {"LCA", Len({1, 4, 7, 5, 8}), KeepsB, 0, ExecLCA, TraceLCA, ExecLCAFast};
+  t[OpMCW] = {"MCW", Len({1, 4, 7, 5, 8}), KeepsB, 0, ExecMCW, TraceMCW, ExecMCWFast};
+  t[OpNOP] = {"NOP", LenAll, 0, 0, ExecNOP, TraceNOP};
+  t[OpSAR] = {"SAR", LenMoves, KeepsB | FormatBFromA, 0, ExecSAR, TraceSAR, ExecSARFast};
+  t[OpZS] = {"ZS", LenMoves, 0, 0, ExecZS, TraceZS};
+  t[OpA] = {"A", LenMoves, 0, 0, ExecA, TraceA, ExecAFast};
+  t[OpB] = {"B",     Len({1, 4, 5, 8}), FormatEndsAtBlank | FormatAddressAtUse, 0, ExecB, TraceB,
+            nullptr, &BranchByLength};
+  t[OpC] = {"C", LenMoves, 0, 0, ExecC, TraceC, ExecCFast};
+  t[OpMN] = {"MN", LenMoves, 0, 0, ExecMN, TraceMN};
+  t[OpMCE] = {"MCE", LenMoves, 0, 0, ExecMCE, TraceMCE, ExecMCEFast};
+  t[OpCC] = {"CC", Len({2, 5}), 0, 0, ExecCC, TraceCC};
+  t[OpSBR] = {"SBR", LenMoves, KeepsB, 0, ExecSBR, TraceSBR, ExecSBRFast};
+  t[OpZA] = {"ZA", LenMoves, 0, 0, ExecZA, TraceZA};
+  t[OpH] = {"H", Len({1, 4}), 0, 0, ExecH, TraceH};
+  t[OpCW] = {"CW", LenMoves, 0, 0, ExecCW, TraceCW};
+  // U with a unit address only, which the fetch hands to the unit-address routine: alone, it is
+  // an invalid op code.
+  t[OpU] = {"U", Len({5}), 0, 0, ExecInvalidOpcode, TraceInvalidOpcode};
+  // Optional features: the routine SetFeatures chose, the feature's or the invalid op code's.
+  t[OpM] = {"M", LenMoves, 0, FeatureMultiplyDivide, ExecChosenMultiply, TraceChosenMultiply};
+  t[OpD] = {"D", LenMoves, 0, FeatureMultiplyDivide, ExecChosenDivide, TraceChosenDivide};
+  t[OpMCM] = {"MCM", LenMoves, 0, FeatureMoveRecord, ExecChosenMCM, TraceChosenMCM};
+  t[OpBBE] = {"BBE", Len({1, 8}), 0, FeatureBitTest, ExecChosenBBE, TraceChosenBBE};
+  return t;
+}();
 
-inline constexpr std::array<void (*)(), 64> PlainExecuteTable = [] {
-  std::array<void (*)(), 64> table{};
+// The two dispatch tables. The run loop takes one or the other (ChosenExecuteTable, CPU.h): the
+// fast forms while nothing is watched or traced, else the checked forms.
+using TExecuteTable = std::array<void (*)(), 64>;
+inline constexpr TExecuteTable CheckedExecuteTable = [] {
+  TExecuteTable table{};
   for (unsigned code = 0; code < 64; ++code)
     table[code] = OpCodeTable[code].Execute;
-  table[49] = ExecAPlain;
-  table[18] = ExecSPlain;
-  table[51] = ExecCPlain;
-  table[53] = ExecMCEPlain;
-  table[36] = ExecMCWPlain;
-  table[35] = ExecLCAPlain;
-  table[25] = ExecMCSPlain;
-  table[40] = ExecSARPlain;
-  table[56] = ExecSBRPlain;
+  return table;
+}();
+inline constexpr TExecuteTable FastExecuteTable = [] {
+  TExecuteTable table{};
+  for (unsigned code = 0; code < 64; ++code)
+    table[code] = OpCodeTable[code].Fast ? OpCodeTable[code].Fast : OpCodeTable[code].Execute;
   return table;
 }();
 
-// The routine for an op code in a form of the given length, while nothing is watched or traced:
-// B has one for each kind of branch its length names.
-constexpr void (*PlainFormRoutine(unsigned op, unsigned length))() {
-  if (op == 50) {
-    switch (length) {
-    case 4:
-    case 7: return ExecBAlways;
-    case 1:
-    case 8: return ExecBOnCharacter;
-    case 5: return ExecBOnIndicator;
-    default: break;
-    }
-  }
-  return PlainExecuteTable[op];
+// The fast routine for an op code in a form of the given length.
+constexpr void (*FastFormRoutine(unsigned op, unsigned length))() {
+  const TOpCode& row = OpCodeTable[op];
+  if (row.FastByLength != nullptr && length < row.FastByLength->size() &&
+      (*row.FastByLength)[length] != nullptr)
+    return (*row.FastByLength)[length];
+  return FastExecuteTable[op];
 }

@@ -1,6 +1,7 @@
 #include "core/Storage.h"
 
 #include "charsets/IBMChars.h"
+#include "core/Codes.h"
 
 #include <algorithm>
 
@@ -62,13 +63,10 @@ unsigned CoreGetAddress(unsigned AD) {
 
 void CorePutAddress(unsigned AD, unsigned value) {
   if (value >= 16000) value -= 16000;
-  unsigned zoneU = value / 4000;
-  unsigned zoneH = (value % 4000) / 1000;
-  unsigned low = value % 1000;
-  auto digit = [](unsigned d) { return static_cast<unsigned>(AsciiToBcdOf(char('0' + d))); };
-  CoreWrite(static_cast<uint16_t>(AD - 2), digit(low / 100) + zoneH * 16);
-  CoreWrite(static_cast<uint16_t>(AD - 1), digit(low / 10 % 10));
-  CoreWrite(AD, digit(low % 10) + zoneU * 16);
+  const auto codes = EncodeAddress(value);
+  CoreWrite(static_cast<uint16_t>(AD - 2), codes[0]);
+  CoreWrite(static_cast<uint16_t>(AD - 1), codes[1]);
+  CoreWrite(AD, codes[2]);
 }
 
 // Both read from the units position leftwards, in the order the checks and stops expect; the text

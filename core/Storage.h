@@ -17,9 +17,9 @@
 // Threads: no lock, and one writer while the processor runs: the processor thread. Any other
 // thread stores only while the processor is idle (WhileProcessorIdle) or through it, between two
 // instructions (ThroughProcessor), both in CPU.h; the devices store on the processor's own thread
-// when it sends them a request. The decode cache relies on this: marking the positions a kept
+// when it sends them a request. The decode cache relies on this: marking the positions a cached
 // decode was read from is a load and a store, which would undo another thread's store made between
-// them, and a store from another thread could leave a kept decode built from the old value. Each
+// them, and a store from another thread could leave a cached decode built from the old value. Each
 // store is one 16-bit atomic write; the core display only clears Changed, with an atomic bit
 // clear, so that a store made at the same moment is never undone.
 #include "core/Exceptions.h"
@@ -40,7 +40,7 @@ constexpr uint16_t CellWritten = 0x0200;
 // The position was read to decode an instruction that the processor keeps decoded (CPU.cpp).
 constexpr uint16_t CellCached = 0x0400;
 
-// The longest run of positions a kept decode is made from.
+// The longest run of positions a cached decode is made from.
 constexpr unsigned MaxDecodeSpan = 12;
 // A store into a position marked CellCached: forget the decodes that may have read it.
 void InvalidateDecodes(unsigned AD) noexcept;

@@ -7,11 +7,12 @@
 #include "core/DeviceRequest.h"
 #include "core/Exceptions.h"
 #include "core/Instructions.h"
+#include "core/OpCodes.h"
 
 namespace {
-constexpr uint8_t OpU = 20, OpL = 35, OpM = 36;
-constexpr uint8_t CharR = 41, CharW = 22, CharU = 20, CharM = 36, CharB = 50, CharE = 53,
-                  CharF = 54;
+constexpr uint8_t CharR = CodeOf('R'), CharW = CodeOf('W'), CharU = CodeOf('U'),
+                  CharM = CodeOf('M'), CharB = CodeOf('B'), CharE = CodeOf('E'),
+                  CharF = CodeOf('F');
 
 std::string WithChar(const char* text, uint8_t code) {
   return std::string(text) + BcdToAscii(code);
@@ -60,11 +61,11 @@ void ExecUnitAddress() {
     SendDeviceRequest(TapeDevice.load(), request, unit);
     return;
   }
-  if (op != OpL && op != OpM) Fail(WithChar("Invalid I/O command: ", op));
+  if (op != OpLCA && op != OpMCW) Fail(WithChar("Invalid I/O command: ", op));
   if (d != CharR && d != CharW) Fail(WithChar("Invalid R/W Option: ", d));
   if (type == CharU || type == CharB) {
     SelectTapeUnit(unit);
-    uint8_t flags = static_cast<uint8_t>((op == OpM ? TapeWithWordMarks : 0) |
+    uint8_t flags = static_cast<uint8_t>((op == OpMCW ? TapeWithWordMarks : 0) |
                                          (type == CharU ? TapeEvenParity : 0));
     SendDeviceRequest(TapeDevice.load(), d == CharR ? TapeRead : TapeWrite, unit, flags);
   } else if (type == CharF) {
@@ -84,12 +85,12 @@ void TraceUnitAddress() {
         (name != nullptr ? std::string(name) : WithChar("Invalid Tape Control command: ", d)));
     return;
   }
-  if (op != OpL && op != OpM) return TraceText(WithChar("Invalid I/O command: ", op));
+  if (op != OpLCA && op != OpMCW) return TraceText(WithChar("Invalid I/O command: ", op));
   if (d != CharR && d != CharW) return TraceText(WithChar("Invalid R/W Option: ", d));
   std::string direction = d == CharR ? " Read into " : " Write from ";
   if (type == CharU || type == CharB) {
     TraceText(std::string("Tape Unit ") + BcdToAscii(unit) + direction + FormatAddress(BAR) +
-              (op == OpM ? " With WordMarks " : "") +
+              (op == OpMCW ? " With WordMarks " : "") +
               (type == CharU ? " Even Parity" : " Odd Parity"));
   } else if (type == CharF) {
     if (!ValidDiskUnit(unit)) return TraceText(WithChar("Invalid Disk Command: ", unit));

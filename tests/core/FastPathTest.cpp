@@ -1,6 +1,7 @@
-// The hot forms of the field instructions, taken while nothing is watched or traced, against the
+// The fast forms of the field instructions, taken while nothing is watched or traced, against the
 // checked forms, taken while a watch stop is set: random fields and addresses must give the same
 // storage, registers, indicators and failures.
+#include "core/OpCodes.h"
 #include "support/MachineFixture.h"
 
 #include <array>
@@ -19,6 +20,21 @@ struct TOutcome {
   std::string Failure;
   bool operator==(const TOutcome&) const = default;
 };
+
+// The forms compared: every op code with a fast form, in its forms of 4 and 7 characters, from the
+// op table, so that a new fast form is compared as soon as it is in the table; and ZA and ZS, whose
+// checked routines take the unwatched storage access while nothing is watched.
+std::vector<std::pair<uint8_t, unsigned>> ComparedForms() {
+  std::vector<std::pair<uint8_t, unsigned>> forms;
+  for (unsigned code = 0; code < OpCodeTable.size(); ++code) {
+    const TOpCode& row = OpCodeTable[code];
+    const bool fast = row.Fast != nullptr || row.FastByLength != nullptr;
+    if (!fast && code != OpZA && code != OpZS) continue;
+    for (unsigned length : {4u, 7u})
+      if ((row.Lengths & 1u << length) != 0) forms.emplace_back(static_cast<uint8_t>(code), length);
+  }
+  return forms;
+}
 
 class FastPathTest : public MachineTest {
 protected:
@@ -56,9 +72,7 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
   std::mt19937 rng(1401);
   auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
   // Op code and length: 7 takes A and B, 4 the A-address alone.
-  const std::pair<char, unsigned> ops[] = {{'A', 7}, {'S', 7}, {'A', 4}, {'S', 4}, {'C', 7},
-                                           {'M', 7}, {'L', 7}, {'?', 7}, {'!', 7}, {'!', 4},
-                                           {'E', 7}, {'Z', 7}, {'H', 7}, {'H', 4}, {'Q', 4}};
+  const auto ops = ComparedForms();
   // Mostly digits, so that arithmetic sees numbers; any code now and then.
   auto code = [&]() -> uint8_t {
     unsigned r = below(10);
@@ -75,7 +89,8 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
     std::vector<uint16_t> cells(Top, CellChanged);
     for (unsigned ad = 1; ad < 700; ++ad)
       cells[ad] = static_cast<uint16_t>(code() | (below(spacing) == 0 ? CellWM : 0) | CellWritten);
-    const auto [op, length] = ops[below(std::size(ops))];
+    const auto [opCode, length] = ops[below(static_cast<unsigned>(ops.size()))];
+    const char op = BcdToAscii(opCode);
     const unsigned a = address();
     // Sometimes overlapping fields: B a few positions left or right of A.
     const unsigned b = below(4) == 0 && a > 8 ? a + below(9) - 4 : address();
@@ -118,22 +133,23 @@ TEST_F(FastPathTest, FieldInstructionsMatchTheCheckedForms) {
     for (unsigned ad = Program; ad < Top; ++ad)
       cells[ad] = Core[ad].load();
     // SAR stores the A register the previous instruction left, SBR of 4 characters the B register:
-    // any address, and now and then one beyond storage or with no address form.
-    unsigned aar = 0, bar = 0;
-    if (op == 'H' || op == 'Q') {
+    // any address, and now and then one beyond storage or with no address form. The other forms of
+    // 4 characters that keep BAR take the B field there.
+    unsigned aar = a, bar = b;
+    if (opCode == OpSAR || opCode == OpSBR) {
       const unsigned limits[] = {16000, 32000, 65536};
       aar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
       bar = below(limits[below(4) == 0 ? 1 + below(2) : 0]);
     }
-    const TOutcome hot = RunFrom(cells, false, aar, bar);
+    const TOutcome fast = RunFrom(cells, false, aar, bar);
     const TOutcome checked = RunFrom(cells, true, aar, bar);
-    ASSERT_EQ(hot, checked) << "trial " << trial << ": " << instruction << " failure "
-                            << hot.Failure << " / " << checked.Failure;
+    ASSERT_EQ(fast, checked) << "trial " << trial << ": " << instruction << " failure "
+                             << fast.Failure << " / " << checked.Failure;
   }
 }
 
-// The hot forms store without the checked stores' path: a store into a position a kept decode was
-// read from must still forget that decode, and only the decodes read from the positions stored.
+// The fast forms store without the checked stores' path: a store into a position a cached decode
+// was read from must still forget that decode, and only the decodes read from the positions stored.
 TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
   struct TCase {
     const char* Name;
@@ -141,7 +157,7 @@ TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
     unsigned BUnits, Length; // the B field; the A field is as long, at 899
     bool Forgotten;
   };
-  // The kept instruction: MCW at 1500, read from 1500-1507 (the next op code ends it).
+  // The cached instruction: MCW at 1500, read from 1500-1507 (the next op code ends it).
   const TCase cases[] = {
       {"LCA over the op code, eight at a time", 'L', 1503, 20, true},
       {"LCA whose eight at a time end at the op code", 'L', 1500, 20, true},
@@ -158,8 +174,8 @@ TEST_F(FastPathTest, HotStoresForgetTheDecodesReadFromThePositionsStored) {
     Field(899, std::string(c.Length, '7'));
     IAR = 1500;
     Fetch();
-    ASSERT_TRUE(ApplyKeptDecode(1500)) << c.Name;
+    ASSERT_TRUE(ApplyCachedDecode(1500)) << c.Name;
     Run(Program, std::string("^") + c.Op + Addr(899) + Addr(c.BUnits));
-    EXPECT_EQ(ApplyKeptDecode(1500), !c.Forgotten) << c.Name;
+    EXPECT_EQ(ApplyCachedDecode(1500), !c.Forgotten) << c.Name;
   }
 }

@@ -216,16 +216,16 @@ TEST_F(FetchTest, RefetchSeesStoresIntoTheInstruction) {
 // An unconditional branch of four characters keeps its decode when its address is stored into
 // (a subroutine's exit branch, set by SBR on every call) and reads the address as it is now;
 // anything else in those cells sends it back to the fetch.
-TEST_F(FetchTest, KeptBranchReadsItsAddressAsItIsNow) {
+TEST_F(FetchTest, CachedBranchReadsItsAddressAsItIsNow) {
   Put(87, "^" + Addr(50));
   Put(1000, "^B" + Addr(300) + "^.");
   IAR = 1000;
   Fetch();
-  ASSERT_TRUE(ApplyKeptDecode(1000));
+  ASSERT_TRUE(ApplyCachedDecode(1000));
   EXPECT_EQ(AAR.Get(), 300);
 
   CorePutAddress(1003, 1234); // as SBR does
-  ASSERT_TRUE(ApplyKeptDecode(1000));
+  ASSERT_TRUE(ApplyCachedDecode(1000));
   EXPECT_EQ(AAR.Get(), 1234);
   EXPECT_EQ(BAR.Get(), 1234);
   EXPECT_EQ(DChar.Get(), CoreRead(1001));
@@ -243,10 +243,10 @@ TEST_F(FetchTest, KeptBranchReadsItsAddressAsItIsNow) {
     Put(1000, "^B" + Addr(300) + "^.");
     IAR = 1000;
     Fetch();
-    ASSERT_TRUE(ApplyKeptDecode(1000)) << c.Name;
+    ASSERT_TRUE(ApplyCachedDecode(1000)) << c.Name;
     AAR = 1234;
     Put(1001, c.Address);
-    EXPECT_FALSE(ApplyKeptDecode(1000)) << c.Name;
+    EXPECT_FALSE(ApplyCachedDecode(1000)) << c.Name;
     IAR = 1000;
     Fetch();
     EXPECT_EQ(InstrLength.Get(), c.Length) << c.Name;
@@ -254,7 +254,7 @@ TEST_F(FetchTest, KeptBranchReadsItsAddressAsItIsNow) {
   }
 }
 
-TEST_F(FetchTest, KeptDecodeDoesNotHideWatchedReads) {
+TEST_F(FetchTest, CachedDecodeDoesNotHideWatchedReads) {
   Put(1000, "^M" + Addr(100) + Addr(200) + "^.");
   IAR = 1000;
   Fetch();
@@ -271,7 +271,7 @@ TEST_F(FetchTest, KeptDecodeDoesNotHideWatchedReads) {
   EXPECT_THROW(Fetch(), EProcessCheck); // 1007 was never written
 }
 
-TEST_F(FetchTest, KeptIndexedDecodeAddsTheRegisterAsItIsNow) {
+TEST_F(FetchTest, CachedIndexedDecodeAddsTheRegisterAsItIsNow) {
   auto fetchAt1000 = [] {
     IAR = 1000;
     Fetch();
@@ -280,7 +280,7 @@ TEST_F(FetchTest, KeptIndexedDecodeAddsTheRegisterAsItIsNow) {
   Put(92, "000");
   Put(1000, "^M" + Addr(100, 1) + Addr(200, 2) + "^.");
   fetchAt1000();
-  fetchAt1000(); // kept from here on
+  fetchAt1000(); // cached from here on
   EXPECT_EQ(AAR.Get(), 100);
   EXPECT_EQ(BAR.Get(), 200);
 
@@ -304,9 +304,9 @@ TEST_F(FetchTest, KeptIndexedDecodeAddsTheRegisterAsItIsNow) {
   EXPECT_EQ(IAR.Get(), 1004);
 }
 
-// The run loop's hot path sets the registers from a kept decode by its op code and length alone:
+// The run loop's fast path sets the registers from a cached decode by its op code and length alone:
 // for every op code and every form it must set what a fetch sets.
-TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
+TEST_F(FetchTest, CachedDecodeSetsWhatTheFetchSets) {
   struct TRegs {
     unsigned I, A, B, D, Length, Op, At;
     bool operator==(const TRegs&) const = default;
@@ -327,7 +327,7 @@ TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
                                // addresses through the index registers
                                Addr(300, 1), Addr(300, 2) + "Y", Addr(300, 3) + Addr(400),
                                Addr(300) + Addr(400, 1) + "Z", Addr(300, 2) + Addr(400, 3)};
-  unsigned kept = 0;
+  unsigned cached = 0;
   for (uint8_t op = 1; op < 64; ++op) {
     if (op == 28) continue; // % is no op code but an address character
     for (const std::string& tail : tails) {
@@ -343,21 +343,21 @@ TEST_F(FetchTest, KeptDecodeSetsWhatTheFetchSets) {
       const TRegs fetched = regs();
       preset();
       IAR = 1000;
-      Fetch(); // the decode is kept from here on
+      Fetch(); // the decode is cached from here on
       preset();
       IAR = 4321;
-      if (!ApplyKeptDecode(1000)) continue; // e.g. CS and SW of 8 characters: not kept
-      ++kept;
+      if (!ApplyCachedDecode(1000)) continue; // e.g. CS and SW of 8 characters: not cached
+      ++cached;
       EXPECT_EQ(regs(), fetched) << "op " << BcdToAscii(op) << " with " << tail.size() << " more";
     }
   }
-  EXPECT_GT(kept, 700u);
+  EXPECT_GT(cached, 700u);
 }
 
 // A fetch that decodes an instruction from its cells at once (no read watched) against the fetch
 // character by character (a read stop set on an unused position): random instructions, mostly
-// well formed, must give the same registers, the same failure and the same kept decode.
-TEST_F(FetchTest, QuickFetchMatchesTheCharacterByCharacterFetch) {
+// well formed, must give the same registers, the same failure and the same cached decode.
+TEST_F(FetchTest, FastFetchMatchesTheCharacterByCharacterFetch) {
   std::mt19937 rng(1401);
   auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
   // Mostly digits; now and then a zone (thousands, index register or unit address), a blank, or
@@ -377,7 +377,7 @@ TEST_F(FetchTest, QuickFetchMatchesTheCharacterByCharacterFetch) {
     std::string Failure;
     bool operator==(const TOutcome&) const = default;
   };
-  unsigned quick = 0;
+  unsigned decoded = 0;
   for (unsigned trial = 0; trial < 4000; ++trial) {
     CoreClear();
     Put(87, "^" + Addr(below(3000)));
@@ -416,10 +416,10 @@ TEST_F(FetchTest, QuickFetchMatchesTheCharacterByCharacterFetch) {
     InvalidateAllDecodes();
     const TOutcome fast = fetch(false);
     EXPECT_EQ(fast, checked) << "trial " << trial;
-    if (checked.Failure == "no failure" && ApplyKeptDecode(at)) {
-      ++quick;
-      EXPECT_EQ(fetch(false), checked) << "trial " << trial << " kept";
+    if (checked.Failure == "no failure" && ApplyCachedDecode(at)) {
+      ++decoded;
+      EXPECT_EQ(fetch(false), checked) << "trial " << trial << " cached";
     }
   }
-  EXPECT_GT(quick, 1000u);
+  EXPECT_GT(decoded, 1000u);
 }

@@ -107,9 +107,9 @@ TEST_F(ProcessorTest, OpcodeStopWinsOverAddressStop) {
   EXPECT_EQ(Reads(), 0u);
 }
 
-// A program that has run once has its instructions' decodes kept; the stops must still be taken
+// A program that has run once has its instructions' decodes cached; the stops must still be taken
 // on them, with the stopped instruction fetched and not executed.
-TEST_F(ProcessorTest, StopsAreTakenOnInstructionsWhoseDecodesAreKept) {
+TEST_F(ProcessorTest, StopsAreTakenOnInstructionsWhoseDecodesAreCached) {
   // 1000: A ONE,COUNT  1007: C LIMIT,COUNT  1014: B 1000 unequal  1019: H
   Put(500, "^000");
   Put(503, "^1");
@@ -164,7 +164,7 @@ TEST_F(ProcessorTest, AnExitBranchStoredIntoOnEveryCallRunsAndStops) {
     IAR = 1000;
     RunBurst();
   };
-  for (int run = 0; run < 2; ++run) { // the second with the decodes kept
+  for (int run = 0; run < 2; ++run) { // the second with the decodes cached
     runFromStart();
     EXPECT_EQ(State.Get(), ProgramHalt) << run;
     EXPECT_EQ(InstrAddr.Get(), 1023) << run;
@@ -185,7 +185,7 @@ TEST_F(ProcessorTest, AnExitBranchStoredIntoOnEveryCallRunsAndStops) {
 }
 
 // The op-code stop's value 0 is the blank op code, which stops the machine whether or not the
-// instructions before it have their decodes kept.
+// instructions before it have their decodes cached.
 TEST_F(ProcessorTest, ABlankOpCodeMeetsTheOpcodeStopOfZero) {
   // 1000: A ONE,COUNT  1007: C LIMIT,COUNT  1014: B 1000 unequal  1019: a blank op code
   Put(500, "^000");
@@ -193,7 +193,7 @@ TEST_F(ProcessorTest, ABlankOpCodeMeetsTheOpcodeStopOfZero) {
   Put(506, "^003");
   Put(1000,
       "^A" + Addr(503) + Addr(502) + "^C" + Addr(508) + Addr(502) + "^B" + Addr(1000) + "/^ ^.");
-  for (int run = 0; run < 2; ++run) { // the second with the decodes kept
+  for (int run = 0; run < 2; ++run) { // the second with the decodes cached
     Put(500, "^000");
     IAR = 1000;
     RunBurst();
@@ -457,8 +457,8 @@ TEST_F(ProcessorTest, ReadStopDuringTheFetchLeavesTheInstructionPendingForResume
 
 // Storage has one writer while the processor runs: another thread stores through it. Stores into
 // an instruction the processor runs in a loop are neither undone by the decode cache's marking nor
-// left behind a kept decode.
-TEST_F(ProcessorTest, StoresThroughTheRunningProcessorLandAndReachItsKeptDecodes) {
+// left behind a cached decode.
+TEST_F(ProcessorTest, StoresThroughTheRunningProcessorLandAndReachItsCachedDecodes) {
   TConsole console;
   // 1000: A ONE,COUNT  1007: B 1000; ONE at 503 holds 1, ZERO at 506 holds 0.
   Put(501, "^001");
