@@ -151,8 +151,8 @@ TEST_F(DeckRunTest, IndexRegistersLiteralsBranchesAndSubroutine) {
 }
 
 TEST_F(DeckRunTest, ExampleProgramRuns) {
-  auto root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-  std::vector<std::string> source = ReadLines(root / "asm" / "examples" / "hello.s");
+  std::vector<std::string> source =
+      ReadLines(std::filesystem::path(TAVRO_SOURCE_DIR) / "asm" / "examples" / "hello.s");
   ASSERT_FALSE(source.empty());
   RunSource(source);
   EXPECT_EQ(State.Get(), ProgramHalt) << StopMessage.Get();
