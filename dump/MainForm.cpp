@@ -166,8 +166,8 @@ void TMainForm::PBDumpClick() {
   Slices.stop();
   Reader.reset();
   Model->Clear();
-  Reader = std::make_unique<TTapeBlockReader>(std::move(image),
-                                              LayoutForName(FileName, TTapeLayout::BCD));
+  const TTapeLayout layout = LayoutForImage(FileName, image, TTapeLayout::BCD);
+  Reader = std::make_unique<TTapeBlockReader>(std::move(image), layout);
   Slices.start();
 }
 

@@ -33,8 +33,8 @@ int Usage() {
   std::cerr << "usage: quil [FILE]\n"
                "       quil --print [FILE]\n"
                "       quil --find TEXT [FILE]\n"
-               "FILE is a tape image, \"D1401TP.BCD\" by default; a name holding \".MT\" is read "
-               "as an MT image (SimH .tap), any other as BCD.\n";
+               "FILE is a tape image, \"D1401TP.BCD\" by default; a name holding \".MT\" or "
+               "ending in \".TAP\" is read as an MT image (SimH .tap), any other as BCD.\n";
   return ExitBadInput;
 }
 
@@ -44,7 +44,9 @@ const char* const Help =
     "  or:  quil --find TEXT [FILE]\n"
     "The tape dump tool of TAVRO: lists the records of a tape image as character dumps with\n"
     "byte offsets, in a window or on stdout. FILE is a tape image, D1401TP.BCD by default; a\n"
-    "name holding .MT is read as an MT image (SimH's .tap format), any other as a BCD image.\n"
+    "name holding .MT or ending in .TAP is read as an MT image (SimH's .tap format), any other\n"
+    "as a BCD image; a .TAP image that does not begin as MT does (a tape saved by TAVRO from a\n"
+    "BCD reel) is read as BCD.\n"
     "Each record is listed as a header (Block Offset= its byte offset in hexadecimal, Size=\n"
     "its characters) and lines of up to 80 characters, each with its byte offset. The\n"
     "listing ends at the first tape mark; in a BCD image a byte with a parity error shows\n"
@@ -95,7 +97,9 @@ private:
 int ListFile(const std::string& fileName, const std::optional<std::string>& find) {
   TOutput out;
   try {
-    TTapeBlockReader reader(ReadTapeFile(fileName), LayoutForName(fileName, TTapeLayout::BCD));
+    std::vector<uint8_t> image = ReadTapeFile(fileName);
+    const TTapeLayout layout = LayoutForImage(fileName, image, TTapeLayout::BCD);
+    TTapeBlockReader reader(std::move(image), layout);
     while (std::optional<TTapeBlock> block = reader.ReadBlock()) {
       if (find) {
         const size_t p = block->Text.find(*find);

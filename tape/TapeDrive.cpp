@@ -78,7 +78,9 @@ void TTapeDrive::Mount(const std::string& fileName) {
   Reading.Reset();
   Reading.Layout = LayoutForName(Name, Reading.Layout);
   // A file that is there but cannot be read leaves the new name and an empty image.
-  Tape.Assign(ReadWholeFile(fileName));
+  std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+  Reading.Layout = LayoutForImage(Name, bytes, Reading.Layout);
+  Tape.Assign(std::move(bytes));
   UpdateDisplay();
 }
 

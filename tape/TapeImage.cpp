@@ -9,6 +9,12 @@ namespace {
   throw ETapeImage(message);
 }
 
+std::string Upper(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
 bool OddBits(unsigned value) {
   return (std::popcount(value) & 1) != 0;
 }
@@ -84,14 +90,24 @@ void TTapeReadState::Reset() {
 }
 
 TTapeLayout LayoutForName(const std::string& name, TTapeLayout current) {
-  std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = Upper(name);
   TTapeLayout layout = current;
   if (upper.find(".BCD") != std::string::npos) layout = TTapeLayout::BCD;
-  // Tested second, so a name holding both is MT.
-  if (upper.find(".MT") != std::string::npos) layout = TTapeLayout::MT;
+  // Tested second, so a name holding both is MT. ".TAP" counts as the extension only: a
+  // "OLD.TAPES/RUN.BCD" stays BCD.
+  if (upper.find(".MT") != std::string::npos || upper.ends_with(".TAP")) layout = TTapeLayout::MT;
   return layout;
+}
+
+TTapeLayout LayoutForImage(const std::string& name, const std::vector<uint8_t>& bytes,
+                           TTapeLayout current) {
+  const TTapeLayout layout = LayoutForName(name, current);
+  if (layout != TTapeLayout::MT || bytes.empty()) return layout;
+  const std::string upper = Upper(name);
+  if (upper.find(".MT") != std::string::npos || !upper.ends_with(".TAP")) return layout;
+  const bool mtStart = bytes.size() >= 4 && bytes[2] == 0 && bytes[3] == 0 &&
+                       (bytes[0] | bytes[1] << 8) <= static_cast<int>(MTMaxRecord);
+  return mtStart ? TTapeLayout::MT : TTapeLayout::BCD;
 }
 
 uint8_t ReadBCDChar(TTapeImage& image, TTapeReadState& state, bool parityCheck) {

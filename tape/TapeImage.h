@@ -101,9 +101,15 @@ struct TTapeReadState {
   void Reset();
 };
 
-// The layout for an image of this name: ".MT" anywhere in the upper-cased name selects MT, else
-// ".BCD" selects BCD, else the layout stays as it was.
+// The layout for an image of this name: ".MT" anywhere in the upper-cased name or a name ending
+// in ".TAP" (SimH's own extension, and the drives' saved tapes) selects MT, else ".BCD" selects
+// BCD, else the layout stays as it was.
 TTapeLayout LayoutForName(const std::string& name, TTapeLayout current);
+// The same for an image read from a file of this name. A ".TAP" image that cannot begin as MT does
+// (a length word of 0-4096) is BCD: the drives save a written tape as ".TAP" in whatever layout it
+// was written, and every BCD byte we write has a bit set, so a BCD image never begins that way.
+TTapeLayout LayoutForImage(const std::string& name, const std::vector<uint8_t>& bytes,
+                           TTapeLayout current);
 
 // One character of a BCD image: a code, or EndOfRecord when the next record begins. Failures:
 // "Tape Read Error" (no more bytes), "$0D not followed by $0A", "Tape Parity Error" (only when

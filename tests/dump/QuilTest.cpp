@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,17 @@ TEST_F(QuilTest, TheCommandLinePrintsAndFinds) {
   TRun mt = Quil({"--print", "tape.mt"});
   EXPECT_EQ(mt.Status, 0) << mt.Errors;
   EXPECT_EQ(mt.Out, " Block Offset=000004 Size=2\n 000004 AB\n");
+
+  // A tape the drives saved, listed by its own name: the same MT record; one saved from a BCD reel
+  // begins as no MT image does and lists as BCD.
+  std::filesystem::copy_file(Path("tape.mt"), Path("729IV-1.TAP"));
+  TRun saved = Quil({"--print", "729IV-1.TAP"});
+  EXPECT_EQ(saved.Status, 0) << saved.Errors;
+  EXPECT_EQ(saved.Out, mt.Out);
+  WriteBcd(Path("729IV-2.tap"), {"YZ"});
+  TRun savedBcd = Quil({"--print", "729IV-2.tap"});
+  EXPECT_EQ(savedBcd.Status, 0) << savedBcd.Errors;
+  EXPECT_EQ(savedBcd.Out, " Block Offset=000000 Size=2\n 000000 YZ\n");
 
   TRun missing = Quil({"--print", "nothing.bcd"});
   EXPECT_EQ(missing.Status, 2);

@@ -102,7 +102,8 @@ TEST_F(ReaderFormTest, OpenLoadsTheChosenFileAndReportsIt) {
   CharMapForm->show();
   Form->PBOpen->click();
   ASSERT_EQ(Dialogs.size(), 1u);
-  EXPECT_EQ(Dialogs[0].Filter, "Card files (*.CRD *.CDR)|*.CRD;*.CDR|All files (*.*)|*.*");
+  EXPECT_EQ(Dialogs[0].Filter,
+            "Card files (*.CRD *.CDR *.cd)|*.CRD;*.CDR;*.cd|All files (*.*)|*.*");
   EXPECT_EQ(Dialogs[0].Extension, "CRD");
   EXPECT_EQ(Dialogs[0].Directory, ProgramDirectory());
   EXPECT_EQ(Form->Device().Deck(DeckHopper), (TCardDeck{Card("ONE"), Card("TWO"), Card("THREE")}));
