@@ -33,7 +33,7 @@ void TCardReadPunch::HandleRequest(const TDeviceRequest& request) {
   case ReaderEmptyStacker: ClearStacker(stacker); break;
   case ReaderLoadDeck: LoadDeck(text, request.Flags != 0); break;
   case ReaderLoadKey: LoadKey(); break;
-  case ReaderSaveStacker: SaveStacker(stacker, text); break;
+  case ReaderSaveStacker: SaveStacker(stacker, text, request.Flags != 0); break;
   case ReaderRead: ReadCard(); break;
   case ReaderPunch: PunchCard(); break;
   case ReaderSelectStacker: SelectStacker(stacker); break;
@@ -87,10 +87,12 @@ void TCardReadPunch::LoadKey() {
   State = InitialCard;
 }
 
-void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName) {
+void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName,
+                                 bool throughMapping) {
   const TCardDeck* deck = Stacker(stacker);
   if (deck == nullptr) return;
-  if (CharMap.LastCardCode() == TCardCode::Tavro) return SaveLines(fileName, *deck);
+  if (!throughMapping && CharMap.LastCardCode() == TCardCode::Tavro)
+    return SaveLines(fileName, *deck);
   // In the card code of the deck loaded last, through its mapping, as the printer prints.
   TRecordList cards;
   std::string card;

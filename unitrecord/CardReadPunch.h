@@ -50,11 +50,14 @@ public:
   void ClearStacker(unsigned stacker); // 2: stacker 1-5; others do nothing
   void LoadDeck(const std::string& fileName, bool upperCase); // 3: card file into the hopper
   void LoadKey(); // 4: clear 1-80, word mark at 1, read, InitialCard
-  void SaveStacker(unsigned stacker, const std::string& fileName); // 5: stacker 1-5
-  void ReadCard();                                                 // 6
-  void PunchCard();                                                // 7
-  void SelectStacker(unsigned pocket);                             // 20: 1, 2, 4 or 8
-  void SetDummyCard(const std::string& text);                      // 21
+  // 5: stacker 1-5, in the card code of the deck loaded last; with flags 1 through the active
+  // mapping string whatever the code, so that a load through that same mapping gives the cards
+  // back as they were (DECK READ1).
+  void SaveStacker(unsigned stacker, const std::string& fileName, bool throughMapping = false);
+  void ReadCard();                            // 6
+  void PunchCard();                           // 7
+  void SelectStacker(unsigned pocket);        // 20: 1, 2, 4 or 8
+  void SetDummyCard(const std::string& text); // 21
 
   // Operator actions; the caller holds Lock(). Open: the chosen file becomes the current card
   // file, its directory the last directory, and it is loaded. Deck: reload the current card file,
