@@ -2,10 +2,12 @@
 // The 1402 card read-punch without its window: the input hopper, five output stackers and the
 // device requests of the processor, the console and the scripts.
 //
-// A deck is a list of card images in the internal set (MapChars), bottom card first. The hopper
-// feeds from its first card; a stacker receives cards on top (its last element). Reading takes
-// columns 1-80 of the next card into storage 1-80 and stacks those 80 in Read N; punching makes a
-// card of storage 101-180 in Punch N; a stacker select then moves that last card elsewhere.
+// A deck is a list of card images in the internal set (MapChars), bottom card first, each kept
+// without its trailing blanks: a card is blank past its text, and a deck of short cards costs no
+// 80 bytes a card. The hopper feeds from its first card; a stacker receives cards on top (its last
+// element). Reading takes columns 1-80 of the next card into storage 1-80 and stacks those 80 in
+// Read N; punching makes a card of storage 101-180 in Punch N; a stacker select then moves that
+// last card elsewhere. A saved stacker has 80 columns a line.
 //
 // A read with no card and no dummy card stops the machine (State := MachineCheck) and sets the
 // empty-stop latch. While it is set every request but reset is ignored, so the rest of an
