@@ -4,6 +4,9 @@
 #include <bit>
 #include <new>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 [[noreturn]] void Fail(const std::string& message) {
   throw ETapeImage(message);
@@ -87,6 +90,23 @@ void TTapeReadState::Reset() {
   std::fill(MTBuffer.begin(), MTBuffer.end(), uint8_t{0});
   MTLength = 0;
   MTIndex = 0;
+}
+
+size_t TapeImageLimit() {
+  size_t limit = size_t{1} << 30;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0)
+    limit = std::min(limit, static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize));
+  struct rlimit space {};
+  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+    limit = std::min(limit, static_cast<size_t>(space.rlim_cur / 4));
+  return limit;
+}
+
+std::string TapeTooLargeMessage(const std::string& fileName, size_t size, size_t limit) {
+  return "Tape file too large: " + fileName + " (" +
+         (size != 0 ? std::to_string(size) : "more than " + std::to_string(limit)) +
+         " bytes, at most " + std::to_string(limit) + ")";
 }
 
 TTapeLayout LayoutForName(const std::string& name, TTapeLayout current) {

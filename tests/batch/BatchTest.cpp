@@ -212,6 +212,24 @@ TEST_F(BatchTest, BadCommandLinesAndMissingFilesEndWithTwo) {
   }
 }
 
+// A tape with no end is read only up to what the machine can hold (a quarter of the address
+// space allowed here, 100 MB), then refused naming the file: a message and status 2, not a read
+// until killed.
+TEST_F(BatchTest, ATapeWithNoEndIsRefused) {
+  QProcess process;
+  Start(process,
+        {"-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", TAVRO_BIN, "--batch", "--tape",
+         "1=/dev/zero", Deck("HALT.CRD")},
+        "/bin/sh");
+  ASSERT_TRUE(process.waitForFinished(60000)) << "tavro did not end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 2);
+  const std::string errors = process.readAllStandardError().toStdString();
+  EXPECT_TRUE(Contains(errors, "Tape file too large: /dev/zero (more than 102400000 bytes"))
+      << errors;
+  EXPECT_EQ(File("TAVRO.PRN"), "<missing>") << "nothing may run";
+}
+
 TEST_F(BatchTest, WithoutADisplayTheProgramFallsBackToBatchMode) {
   TRun run = Tavro({Deck("HALT.CRD")});
   EXPECT_EQ(run.Status, 0) << run.Errors;

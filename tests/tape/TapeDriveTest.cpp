@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -352,6 +353,17 @@ TEST_F(TapeDriveTest, MountFailures) {
   std::filesystem::create_directory("dir.mt");
   EXPECT_NE(FailureText([&] { Drive.Mount("dir.mt"); }), "no error");
   EXPECT_EQ(Drive.TapeName(), "DIR.MT");
+  EXPECT_TRUE(Drive.Image().Empty());
+}
+
+// An image larger than the machine could hold is refused before it is read, naming the file; the
+// drive is left empty rather than out of memory halfway.
+TEST_F(TapeDriveTest, AnImageTooLargeIsRefusedUpFront) {
+  const std::string path = Temp.Dir.Path("BIG.BCD");
+  std::filesystem::resize_file(Temp.Dir.Write("BIG.BCD", ""), TapeImageLimit() + 1);
+  const std::string message = FailureText([&] { Drive.Mount(path); });
+  EXPECT_EQ(message, TapeTooLargeMessage(path, TapeImageLimit() + 1, TapeImageLimit()));
+  EXPECT_NE(message.find("Tape file too large: " + path), std::string::npos) << message;
   EXPECT_TRUE(Drive.Image().Empty());
 }
 
