@@ -90,7 +90,7 @@ void TTapeDrive::Mount(const std::string& fileName) {
   if (fileName.empty() || stat(fileName.c_str(), &info) != 0)
     Fail("Tape file not found: " + fileName);
   Name = Upper(fileName);
-  FileName = fileName;
+  File = fileName;
   Tape.Clear();
   Reading.Reset();
   Reading.Layout = LayoutForName(Name, Reading.Layout);
@@ -166,7 +166,7 @@ void TTapeDrive::CheckWrite() {
   if (WriteProtect) Fail("Tape Write with Write Protect On");
   if (Name.empty()) {
     Name = "scratch" + std::to_string(Unit);
-    FileName = Name;
+    File = Name;
   }
 }
 

@@ -82,7 +82,7 @@ public:
   // The panel's buttons. Open: the chosen file's directory becomes the last directory and the
   // file is mounted. Load: a record at 1, then OnLoadClick.
   void OpenFile(const std::string& fileName);
-  void MountAgain() { Mount(FileName); }
+  void MountAgain() { Mount(File); }
   void LoadButton();
 
   const TTapeDriveDisplay& Display() const { return Shown; }
@@ -105,8 +105,8 @@ private:
 
   uint8_t Unit;
   std::string LastDir;
-  std::string Name;     // upper-cased, as shown and as the layout is chosen by
-  std::string FileName; // as passed: host file names are case-sensitive here
+  std::string Name; // upper-cased, as shown and as the layout is chosen by
+  std::string File; // as passed: host file names are case-sensitive here
   TTapeImage Tape;
   TTapeReadState Reading;
   bool Indicate = false;
