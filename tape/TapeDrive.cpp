@@ -128,7 +128,15 @@ void TTapeDrive::ResetDrive() {
   UpdateDisplay();
 }
 
+void TTapeDrive::NoteRecordStart() {
+  Start = Tape.Position();
+  // An MT record half read is in the buffer, its length words and pad read past.
+  if (Reading.Layout == TTapeLayout::MT && Reading.MTLength != 0)
+    Start -= std::min<size_t>(Start, 8u + Reading.MTLength + (Reading.MTLength & 1u));
+}
+
 void TTapeDrive::ReadRecord(uint16_t address, uint16_t& count) {
+  NoteRecordStart();
   if (Indicate) Fail("Tape Read with Tape Indicate On");
   count = 0;
   bool wordMarkPending = false;
@@ -162,6 +170,7 @@ void TTapeDrive::ReadRecord(uint16_t address, uint16_t& count) {
 }
 
 void TTapeDrive::CheckWrite() {
+  NoteRecordStart();
   if (Indicate) Fail("Tape Write with Tape Indicate On");
   if (WriteProtect) Fail("Tape Write with Write Protect On");
   if (Name.empty()) {

@@ -87,6 +87,11 @@ public:
 
   const TTapeDriveDisplay& Display() const { return Shown; }
   const std::string& TapeName() const { return Name; }
+  // The mounted file's name as it was passed.
+  const std::string& FileName() const { return File; }
+  // Where the last read or write began (a record half read: where that record begins), for a
+  // failure's message to name.
+  size_t RecordStart() const { return Start; }
   const std::string& LastDirectory() const { return LastDir; }
   const TTapeImage& Image() const { return Tape; }
   TTapeLayout Layout() const { return Reading.Layout; }
@@ -102,6 +107,7 @@ protected:
 
 private:
   void CheckWrite();
+  void NoteRecordStart();
 
   uint8_t Unit;
   std::string LastDir;
@@ -109,6 +115,7 @@ private:
   std::string File; // as passed: host file names are case-sensitive here
   TTapeImage Tape;
   TTapeReadState Reading;
+  size_t Start = 0;
   bool Indicate = false;
   bool WrittenMark = false;
   const bool ParityCheck = true;

@@ -4,6 +4,20 @@
 #include "core/Registers.h"
 #include "core/Storage.h"
 
+namespace {
+// Which unit a failure happened on, the file mounted there and, for a record moved, where that
+// record begins: with four tapes mounted, "Tape Read Error" alone says too little.
+std::string Whereabouts(const TTapeDrive& drive, uint16_t op) {
+  std::string text = " (tape unit " + std::to_string(drive.UnitNumber());
+  // A failed mount leaves the old file's name: the message names the new one.
+  if (op != TapeMount && !drive.FileName().empty()) text += ": " + drive.FileName();
+  const bool record = op == TapeRead || op == TapeWrite || op == TapeLoadKey || op == TapeWriteMark;
+  if (record && !drive.Image().Empty())
+    text += ", record at byte " + std::to_string(drive.RecordStart());
+  return text + ")";
+}
+} // namespace
+
 TTapeUnits::TTapeUnits() {
   for (unsigned i = 0; i < TapeUnitCount; ++i) {
     auto drive = std::make_unique<TTapeDrive>(static_cast<uint8_t>(i + 1));
@@ -34,7 +48,7 @@ void TTapeUnits::HandleRequest(const TDeviceRequest& request) {
     // A storage check while the drive moved data: its address, as the processor would give it.
     SetStop(MachineCheck, e.Message() + std::to_string(e.Address));
   } catch (const std::exception& e) {
-    SetStop(MachineCheck, e.what());
+    SetStop(MachineCheck, e.what() + Whereabouts(drive, request.Op));
   }
   const bool transfer = request.Op == TapeRead || request.Op == TapeWrite;
   if (!transfer || !Turbo) Changed.Raise();
