@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <vector>
 
 namespace {
@@ -77,6 +78,10 @@ void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
   try {
     CharMap.LoadCardFile(
         fileName, [&hopper](std::string_view card) { hopper.push_back(Kept(card)); }, upperCase);
+  } catch (const std::bad_alloc&) {
+    CardsAdded();
+    throw Exception("Not enough memory for the deck " + fileName + ": " +
+                    std::to_string(hopper.size()) + " cards are in the hopper");
   } catch (...) {
     CardsAdded();
     throw;
