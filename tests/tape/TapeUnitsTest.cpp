@@ -209,10 +209,14 @@ TEST_F(TapeUnitsTest, WriteProtectRequests) {
 
 TEST_F(TapeUnitsTest, BytePatch) {
   SendTapePatch(&Units, 1, 0, 5);
-  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Stream read error"});
+  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Stream read error (tape unit 1, byte 0)"});
   EXPECT_TRUE(Units.Drive(1).Image().Empty());
   Boxes.Texts.clear();
-  Mount(1, "zap.bcd", "\x01\x02");
+  const std::string path = Mount(1, "zap.bcd", "\x01\x02");
+  SendTapePatch(&Units, 1, 2, 7);
+  EXPECT_EQ(Boxes.Texts,
+            std::vector<std::string>{"Stream read error (tape unit 1: " + path + ", byte 2)"});
+  Boxes.Texts.clear();
   SendTapePatch(&Units, 1, 1, 0x1FF);
   EXPECT_TRUE(Boxes.Texts.empty());
   EXPECT_EQ(Units.Drive(1).Image().Bytes(), (std::vector<uint8_t>{1, 0xFF}));
