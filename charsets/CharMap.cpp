@@ -138,6 +138,72 @@ template <class F> void ForEachLine(std::string_view data, F&& line) {
   }
 }
 
+// A card file, read a piece at a time and twice over (the usage report needs the whole file before
+// the first card is translated), so that a deck in the hopper has no copy of the whole file beside
+// it: a deck of 80 MB peaked at twice that. A file that cannot be read twice (a pipe) is held
+// whole.
+class TCardFileText {
+public:
+  TCardFileText() = default;
+  TCardFileText(const TCardFileText&) = delete;
+  TCardFileText& operator=(const TCardFileText&) = delete;
+  ~TCardFileText() {
+    if (Handle >= 0) ::close(Handle);
+  }
+
+  // 0, or the system's error number as ReadWhole gives it.
+  int Open(const std::string& fileName) {
+    Handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Handle < 0) return errno;
+    struct stat info {};
+    if (::fstat(Handle, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (S_ISREG(info.st_mode)) return 0;
+    Whole = true;
+    return ReadWhole(fileName, Data);
+  }
+
+  // Calls line(text) for each line, as ForEachLine gives them. Returns 0, or a read's error.
+  template <class F> int ForEachLine(F&& line) {
+    if (Whole) {
+      ::ForEachLine({Data.data(), Data.size()}, line);
+      return 0;
+    }
+    if (::lseek(Handle, 0, SEEK_SET) < 0) return errno;
+    std::vector<char> piece(size_t{1} << 20);
+    std::string carried; // a line begun in an earlier piece
+    auto end = [&line](std::string_view text) {
+      if (!text.empty() && text.back() == CR) text.remove_suffix(1);
+      line(text);
+    };
+    for (;;) {
+      const ssize_t n = ::read(Handle, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;
+      const std::string_view text(piece.data(), static_cast<size_t>(n));
+      size_t start = 0;
+      for (size_t lf; (lf = text.find('\n', start)) != std::string_view::npos; start = lf + 1) {
+        if (carried.empty()) {
+          end(text.substr(start, lf - start));
+          continue;
+        }
+        carried.append(text.substr(start, lf - start));
+        end(carried);
+        carried.clear();
+      }
+      carried.append(text.substr(start));
+    }
+    if (!carried.empty()) end(carried);
+    return 0;
+  }
+
+private:
+  int Handle = -1;
+  bool Whole = false;
+  TFileBytes Data;
+};
+
 // The lines of a text file, as ForEachLine gives them. Returns 0, or the error of ReadWhole.
 int ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
   TFileBytes data;
@@ -385,25 +451,25 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
   // SimH reads lower-case letters as upper case.
   const bool fold = UpperCaseFlag || CardCode != TCardCode::Tavro;
 
-  // Usage: every byte of the file but the line ends, counted in one pass over the whole file.
+  // Usage: every byte of the file but the line ends (LF, and a CR that ends a line), counted in a
+  // pass over the whole file.
   UsageCounts.fill(0);
-  TFileBytes data;
-  if (int error = ReadWhole(fileName, data); error != 0)
-    throw Exception((Missing(error) ? std::string("File does not exist:-") + CR + fileName
+  auto cannotRead = [&fileName](int error) {
+    return Exception(Missing(error) ? std::string("File does not exist:-") + CR + fileName
                                     : std::string("File cannot be read:-") + CR + fileName + CR +
-                                          std::strerror(error)));
-  if (fold)
-    for (char& c : data)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  const std::string_view text(data.data(), data.size());
-  for (char c : text)
-    ++UsageCounts[static_cast<unsigned char>(c)];
-  // Line ends are not counted: no LF, and no CR that ends a line.
-  UsageCounts['\n'] = 0;
-  ForEachLine(text, [&](std::string_view line) {
-    if (line.data() + line.size() < text.data() + text.size() && line.data()[line.size()] == CR)
-      --UsageCounts[static_cast<unsigned char>(CR)];
-  });
+                                          std::strerror(error));
+  };
+  TCardFileText file;
+  if (int error = file.Open(fileName); error != 0) throw cannotRead(error);
+  auto folded = [fold](char c) {
+    return fold && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  if (int error = file.ForEachLine([&](std::string_view line) {
+        for (char c : line)
+          ++UsageCounts[static_cast<unsigned char>(folded(c))];
+      });
+      error != 0)
+    throw cannotRead(error);
   ReportLines.push_back("Loaded file: " + fileName);
   ReportLines.push_back("");
 
@@ -473,9 +539,11 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
   };
   std::string card;
   size_t n = 0;
-  ForEachLine(text, [&](std::string_view line) {
+  const int error = file.ForEachLine([&](std::string_view line) {
     // Blank-padded to 80 columns and translated, once every column is known to map.
     card.assign(line);
+    for (char& c : card)
+      c = folded(c);
     card.resize(std::max<size_t>(card.size(), 80), ' ');
     for (size_t col = 0; col < card.size(); ++col) {
       const char c = card[col];
@@ -499,5 +567,6 @@ void TCharMap::LoadAndReport(const std::string& fileName, const TCardSink& addCa
     addCard(card);
     ++n;
   });
+  if (error != 0) throw cannotRead(error);
   WindowAction = TWindowAction::Hide;
 }

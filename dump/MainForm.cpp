@@ -9,6 +9,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace {
 
 constexpr int ItemHeight = 13;
@@ -166,8 +168,8 @@ void TMainForm::PBDumpClick() {
   Slices.stop();
   Reader.reset();
   Model->Clear();
-  Reader = std::make_unique<TTapeBlockReader>(std::move(image),
-                                              LayoutForName(FileName, TTapeLayout::BCD));
+  const TTapeLayout layout = LayoutForImage(FileName, image, TTapeLayout::BCD);
+  Reader = std::make_unique<TTapeBlockReader>(std::move(image), layout);
   Slices.start();
 }
 
@@ -188,6 +190,13 @@ void TMainForm::DumpSlice() {
     Slices.stop();
     Model->Add(std::move(blocks));
     ShowError(QString::fromStdString(e.what()));
+    return;
+  } catch (const std::bad_alloc&) {
+    // This slice's blocks are let go to make room for the message; the earlier ones stay.
+    Slices.stop();
+    blocks = {};
+    ShowError(QStringLiteral("Not enough memory to list the rest of ") +
+              QString::fromStdString(FileName));
     return;
   }
   Model->Add(std::move(blocks));

@@ -8,8 +8,8 @@
 // Without a display the window cannot open (the toolkit would abort): quil [FILE] then prints the
 // listing, as --print does, and says so on stderr.
 //
-// Exit status: 0 done, 1 --find found nothing, 2 a bad command line or an image that cannot be
-// read, 3 the listing could not be written.
+// Exit status: 0 done, 1 --find found nothing, 2 a bad command line, an image that cannot be read
+// or is too large (TapeImageLimit), or memory run out, 3 the listing could not be written.
 #include "dump/MainForm.h"
 #include "dump/TapeDump.h"
 #include "platform/Display.h"
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ int Usage() {
   std::cerr << "usage: quil [FILE]\n"
                "       quil --print [FILE]\n"
                "       quil --find TEXT [FILE]\n"
-               "FILE is a tape image, \"D1401TP.BCD\" by default; a name holding \".MT\" is read "
-               "as an MT image (SimH .tap), any other as BCD.\n";
+               "FILE is a tape image, \"D1401TP.BCD\" by default; a name holding \".MT\" or "
+               "ending in \".TAP\" is read as an MT image (SimH .tap), any other as BCD.\n";
   return ExitBadInput;
 }
 
@@ -44,7 +45,9 @@ const char* const Help =
     "  or:  quil --find TEXT [FILE]\n"
     "The tape dump tool of TAVRO: lists the records of a tape image as character dumps with\n"
     "byte offsets, in a window or on stdout. FILE is a tape image, D1401TP.BCD by default; a\n"
-    "name holding .MT is read as an MT image (SimH's .tap format), any other as a BCD image.\n"
+    "name holding .MT or ending in .TAP is read as an MT image (SimH's .tap format), any other\n"
+    "as a BCD image; a .TAP image that does not begin as MT does (a tape saved by TAVRO from a\n"
+    "BCD reel) is read as BCD.\n"
     "Each record is listed as a header (Block Offset= its byte offset in hexadecimal, Size=\n"
     "its characters) and lines of up to 80 characters, each with its byte offset. The\n"
     "listing ends at the first tape mark; in a BCD image a byte with a parity error shows\n"
@@ -56,8 +59,12 @@ const char* const Help =
     "  --help           show this text\n"
     "Without a display, quil [FILE] writes the listing on stdout as --print does.\n"
     "\n"
-    "Exit status: 0 done, 1 --find found nothing, 2 a bad command line or an image that\n"
-    "cannot be read, 3 the listing could not be written.\n";
+    "An image is read whole: one larger than 1 GiB, half the memory or a quarter of the\n"
+    "address-space limit (ulimit -v) is refused, and a device such as /dev/zero is read\n"
+    "only up to that.\n"
+    "\n"
+    "Exit status: 0 done, 1 --find found nothing, 2 a bad command line, an image that\n"
+    "cannot be read or is too large, or memory run out, 3 the listing could not be written.\n";
 
 // Writes the listing through one large buffer; the first failure is kept for the end.
 class TOutput {
@@ -95,7 +102,9 @@ private:
 int ListFile(const std::string& fileName, const std::optional<std::string>& find) {
   TOutput out;
   try {
-    TTapeBlockReader reader(ReadTapeFile(fileName), LayoutForName(fileName, TTapeLayout::BCD));
+    std::vector<uint8_t> image = ReadTapeFile(fileName);
+    const TTapeLayout layout = LayoutForImage(fileName, image, TTapeLayout::BCD);
+    TTapeBlockReader reader(std::move(image), layout);
     while (std::optional<TTapeBlock> block = reader.ReadBlock()) {
       if (find) {
         const size_t p = block->Text.find(*find);
@@ -115,14 +124,16 @@ int ListFile(const std::string& fileName, const std::optional<std::string>& find
     out.Finish();
     std::cerr << "quil: " << e.what() << "\n";
     return ExitBadInput;
+  } catch (const std::bad_alloc&) {
+    out.Finish();
+    std::cerr << "quil: not enough memory to list " << fileName << "\n";
+    return ExitBadInput;
   }
   if (const int status = out.Finish(); status != 0) return status;
   return find ? ExitNotFound : 0;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << Help;
@@ -158,4 +169,16 @@ int main(int argc, char* argv[]) {
   TMainForm form(file);
   form.show();
   return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+  // Memory may run out anywhere (under ulimit -v, say): a message and a status, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("quil: not enough memory\n", stderr);
+    return ExitBadInput;
+  }
 }

@@ -184,25 +184,34 @@ std::vector<uint8_t> ReadTapeFile(const std::string& fileName) {
   struct stat info {};
   if (::fstat(handle, &info) != 0) throw cannot(errno);
   if (S_ISDIR(info.st_mode)) throw cannot(EISDIR);
-  std::vector<uint8_t> bytes;
+  const size_t limit = TapeImageLimit();
   const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
-  const size_t first = sized ? static_cast<size_t>(info.st_size) + 1 : 65536;
-  bytes.reserve(first);
-  // A large image on huge pages: a first touch of each 4 KB page costs more than reading it.
-  constexpr uintptr_t Huge = uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + Huge - 1) & ~(Huge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + first) & ~(Huge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  bytes.resize(first);
-  size_t size = 0;
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = ::read(handle, bytes.data() + size, bytes.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw cannot(errno);
-    if (n == 0) break;
-    size += static_cast<size_t>(n);
+  if (sized && static_cast<uintmax_t>(info.st_size) > limit)
+    throw ETapeImage(TapeTooLargeMessage(fileName, static_cast<size_t>(info.st_size), limit));
+  std::vector<uint8_t> bytes;
+  try {
+    const size_t first = sized ? static_cast<size_t>(info.st_size) + 1 : 65536;
+    bytes.reserve(first);
+    // A large image on huge pages: a first touch of each 4 KB page costs more than reading it.
+    constexpr uintptr_t Huge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + Huge - 1) & ~(Huge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + first) & ~(Huge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    bytes.resize(first);
+    size_t size = 0;
+    for (;;) {
+      // A device (/dev/zero) has no size: it is read up to the limit.
+      if (size > limit) throw ETapeImage(TapeTooLargeMessage(fileName, 0, limit));
+      if (size == bytes.size()) bytes.resize(std::min(bytes.size() * 2, limit + 1));
+      const ssize_t n = ::read(handle, bytes.data() + size, bytes.size() - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw cannot(errno);
+      if (n == 0) break;
+      size += static_cast<size_t>(n);
+    }
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    throw ETapeImage("Not enough memory for tape file " + fileName);
   }
-  bytes.resize(size);
   return bytes;
 }

@@ -141,8 +141,11 @@ void TOCLScripter::DeckStatement() {
   }
   if (!Execute()) return;
   if (read1) {
-    SendDeviceRequest(ReaderDevice.load(), ReaderSaveStacker, Read1Stacker, 0, Read1File);
+    // Out through the active mapping and back through the same one, with no lookup by the file's
+    // name: "$TEMP$" is no SimH deck's name, and a deck in SimH's code came back unmapped.
+    SendDeviceRequest(ReaderDevice.load(), ReaderSaveStacker, Read1Stacker, 1, Read1File);
     SendDeviceRequest(ReaderDevice.load(), ReaderEmptyStacker, Read1Stacker);
+    UseCMCFile = false;
   }
   ScriptTrace("Load card deck: " + file);
   SendDeviceRequest(ReaderDevice.load(), ReaderLoadDeck, 0, upperCase ? 1 : 0, file);

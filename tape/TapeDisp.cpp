@@ -93,7 +93,9 @@ void TTapeDrivePanel::PBOpenClick() {
     lastDirectory = QString::fromStdString(Drive.LastDirectory());
   }
   const QString file = OpenDialog(
-      this, QStringLiteral("Tape files (*.BCD *.BIN *.MT)|*.BCD;*.BIN;*.MT|All files (*.*)|*.*"),
+      this,
+      QStringLiteral(
+          "Tape files (*.BCD *.BIN *.MT *.TAP)|*.BCD;*.BIN;*.MT;*.TAP|All files (*.*)|*.*"),
       QStringLiteral("BCD"), lastDirectory);
   if (file.isEmpty()) return;
   Run([this, name = file.toStdString()] { Drive.OpenFile(name); });

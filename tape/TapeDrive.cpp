@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -29,19 +30,35 @@ std::string DirectoryOf(const std::string& fileName) {
   return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
-// The whole file; throws Exception with the system's reason when it cannot be read.
+// The whole file, up to TapeImageLimit(); throws Exception with the system's reason when it
+// cannot be read, and naming the file when it is larger than that or memory runs out.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   auto fail = [&](int error) { Fail("Unable to read " + fileName + ": " + std::strerror(error)); };
+  const size_t limit = TapeImageLimit();
   std::FILE* file = std::fopen(fileName.c_str(), "rb");
   if (file == nullptr) fail(errno);
+  struct Closer {
+    std::FILE* File;
+    ~Closer() { std::fclose(File); }
+  } closer{file};
+  struct stat info {};
+  const bool sized = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  if (sized && static_cast<uintmax_t>(info.st_size) > limit)
+    Fail(TapeTooLargeMessage(fileName, static_cast<size_t>(info.st_size), limit));
   std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(file);
-  if (error != 0) fail(error);
+  try {
+    if (sized) bytes.reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    size_t n;
+    // A device (/dev/zero) has no size: it is read up to the limit.
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      if (bytes.size() + n > limit) Fail(TapeTooLargeMessage(fileName, 0, limit));
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+  } catch (const std::bad_alloc&) {
+    Fail("Not enough memory for tape file " + fileName);
+  }
+  if (std::ferror(file)) fail(errno != 0 ? errno : EIO);
   return bytes;
 }
 } // namespace
@@ -73,12 +90,14 @@ void TTapeDrive::Mount(const std::string& fileName) {
   if (fileName.empty() || stat(fileName.c_str(), &info) != 0)
     Fail("Tape file not found: " + fileName);
   Name = Upper(fileName);
-  FileName = fileName;
+  File = fileName;
   Tape.Clear();
   Reading.Reset();
   Reading.Layout = LayoutForName(Name, Reading.Layout);
   // A file that is there but cannot be read leaves the new name and an empty image.
-  Tape.Assign(ReadWholeFile(fileName));
+  std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+  Reading.Layout = LayoutForImage(Name, bytes, Reading.Layout);
+  Tape.Assign(std::move(bytes));
   UpdateDisplay();
 }
 
@@ -109,7 +128,15 @@ void TTapeDrive::ResetDrive() {
   UpdateDisplay();
 }
 
+void TTapeDrive::NoteRecordStart() {
+  Start = Tape.Position();
+  // An MT record half read is in the buffer, its length words and pad read past.
+  if (Reading.Layout == TTapeLayout::MT && Reading.MTLength != 0)
+    Start -= std::min<size_t>(Start, 8u + Reading.MTLength + (Reading.MTLength & 1u));
+}
+
 void TTapeDrive::ReadRecord(uint16_t address, uint16_t& count) {
+  NoteRecordStart();
   if (Indicate) Fail("Tape Read with Tape Indicate On");
   count = 0;
   bool wordMarkPending = false;
@@ -143,11 +170,12 @@ void TTapeDrive::ReadRecord(uint16_t address, uint16_t& count) {
 }
 
 void TTapeDrive::CheckWrite() {
+  NoteRecordStart();
   if (Indicate) Fail("Tape Write with Tape Indicate On");
   if (WriteProtect) Fail("Tape Write with Write Protect On");
   if (Name.empty()) {
     Name = "scratch" + std::to_string(Unit);
-    FileName = Name;
+    File = Name;
   }
 }
 

@@ -82,11 +82,16 @@ public:
   // The panel's buttons. Open: the chosen file's directory becomes the last directory and the
   // file is mounted. Load: a record at 1, then OnLoadClick.
   void OpenFile(const std::string& fileName);
-  void MountAgain() { Mount(FileName); }
+  void MountAgain() { Mount(File); }
   void LoadButton();
 
   const TTapeDriveDisplay& Display() const { return Shown; }
   const std::string& TapeName() const { return Name; }
+  // The mounted file's name as it was passed.
+  const std::string& FileName() const { return File; }
+  // Where the last read or write began (a record half read: where that record begins), for a
+  // failure's message to name.
+  size_t RecordStart() const { return Start; }
   const std::string& LastDirectory() const { return LastDir; }
   const TTapeImage& Image() const { return Tape; }
   TTapeLayout Layout() const { return Reading.Layout; }
@@ -102,13 +107,15 @@ protected:
 
 private:
   void CheckWrite();
+  void NoteRecordStart();
 
   uint8_t Unit;
   std::string LastDir;
-  std::string Name;     // upper-cased, as shown and as the layout is chosen by
-  std::string FileName; // as passed: host file names are case-sensitive here
+  std::string Name; // upper-cased, as shown and as the layout is chosen by
+  std::string File; // as passed: host file names are case-sensitive here
   TTapeImage Tape;
   TTapeReadState Reading;
+  size_t Start = 0;
   bool Indicate = false;
   bool WrittenMark = false;
   const bool ParityCheck = true;

@@ -4,9 +4,18 @@
 #include <bit>
 #include <new>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 [[noreturn]] void Fail(const std::string& message) {
   throw ETapeImage(message);
+}
+
+std::string Upper(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
 }
 
 bool OddBits(unsigned value) {
@@ -83,15 +92,42 @@ void TTapeReadState::Reset() {
   MTIndex = 0;
 }
 
+size_t TapeImageLimit() {
+  size_t limit = size_t{1} << 30;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0)
+    limit = std::min(limit, static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize));
+  struct rlimit space {};
+  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+    limit = std::min(limit, static_cast<size_t>(space.rlim_cur / 4));
+  return limit;
+}
+
+std::string TapeTooLargeMessage(const std::string& fileName, size_t size, size_t limit) {
+  return "Tape file too large: " + fileName + " (" +
+         (size != 0 ? std::to_string(size) : "more than " + std::to_string(limit)) +
+         " bytes, at most " + std::to_string(limit) + ")";
+}
+
 TTapeLayout LayoutForName(const std::string& name, TTapeLayout current) {
-  std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = Upper(name);
   TTapeLayout layout = current;
   if (upper.find(".BCD") != std::string::npos) layout = TTapeLayout::BCD;
-  // Tested second, so a name holding both is MT.
-  if (upper.find(".MT") != std::string::npos) layout = TTapeLayout::MT;
+  // Tested second, so a name holding both is MT. ".TAP" counts as the extension only: a
+  // "OLD.TAPES/RUN.BCD" stays BCD.
+  if (upper.find(".MT") != std::string::npos || upper.ends_with(".TAP")) layout = TTapeLayout::MT;
   return layout;
+}
+
+TTapeLayout LayoutForImage(const std::string& name, const std::vector<uint8_t>& bytes,
+                           TTapeLayout current) {
+  const TTapeLayout layout = LayoutForName(name, current);
+  if (layout != TTapeLayout::MT || bytes.empty()) return layout;
+  const std::string upper = Upper(name);
+  if (upper.find(".MT") != std::string::npos || !upper.ends_with(".TAP")) return layout;
+  const bool mtStart = bytes.size() >= 4 && bytes[2] == 0 && bytes[3] == 0 &&
+                       (bytes[0] | bytes[1] << 8) <= static_cast<int>(MTMaxRecord);
+  return mtStart ? TTapeLayout::MT : TTapeLayout::BCD;
 }
 
 uint8_t ReadBCDChar(TTapeImage& image, TTapeReadState& state, bool parityCheck) {

@@ -1,6 +1,6 @@
 #pragma once
 // Tape image layouts: how a reel of 729 IV tape is held in a host file. Shared as source with the
-// tape dump tool, so this file and TapeImage.cpp use the standard library alone.
+// tape dump tool, so this file and TapeImage.cpp use the standard library and POSIX alone.
 //
 // A tape image is read whole into memory; reads and writes work on that copy at its current byte
 // position. Reading turns bytes into six-bit character codes (B A 8 4 2 1) and two control results,
@@ -101,9 +101,23 @@ struct TTapeReadState {
   void Reset();
 };
 
-// The layout for an image of this name: ".MT" anywhere in the upper-cased name selects MT, else
-// ".BCD" selects BCD, else the layout stays as it was.
+// The most bytes an image may have: 1 GiB, and at most half the machine's memory and a quarter of
+// the process's address-space limit (ulimit -v), which the program itself needs room beside. A
+// real reel holds some 20 MB; a larger file is refused up front rather than run out of memory
+// halfway, and a device such as /dev/zero is read only up to this.
+size_t TapeImageLimit();
+// "Tape file too large: <name> (<size> bytes, at most <limit>)"; size 0: not known (a device).
+std::string TapeTooLargeMessage(const std::string& fileName, size_t size, size_t limit);
+
+// The layout for an image of this name: ".MT" anywhere in the upper-cased name or a name ending
+// in ".TAP" (SimH's own extension, and the drives' saved tapes) selects MT, else ".BCD" selects
+// BCD, else the layout stays as it was.
 TTapeLayout LayoutForName(const std::string& name, TTapeLayout current);
+// The same for an image read from a file of this name. A ".TAP" image that cannot begin as MT does
+// (a length word of 0-4096) is BCD: the drives save a written tape as ".TAP" in whatever layout it
+// was written, and every BCD byte we write has a bit set, so a BCD image never begins that way.
+TTapeLayout LayoutForImage(const std::string& name, const std::vector<uint8_t>& bytes,
+                           TTapeLayout current);
 
 // One character of a BCD image: a code, or EndOfRecord when the next record begins. Failures:
 // "Tape Read Error" (no more bytes), "$0D not followed by $0A", "Tape Parity Error" (only when

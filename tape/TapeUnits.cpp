@@ -4,6 +4,16 @@
 #include "core/Registers.h"
 #include "core/Storage.h"
 
+namespace {
+// " (tape unit N: FILE, place)": with four tapes mounted, "Tape Read Error" alone says too little.
+std::string Whereabouts(const TTapeDrive& drive, bool withFile, const std::string& place) {
+  std::string text = " (tape unit " + std::to_string(drive.UnitNumber());
+  if (withFile && !drive.FileName().empty()) text += ": " + drive.FileName();
+  if (!place.empty()) text += ", " + place;
+  return text + ")";
+}
+} // namespace
+
 TTapeUnits::TTapeUnits() {
   for (unsigned i = 0; i < TapeUnitCount; ++i) {
     auto drive = std::make_unique<TTapeDrive>(static_cast<uint8_t>(i + 1));
@@ -34,14 +44,25 @@ void TTapeUnits::HandleRequest(const TDeviceRequest& request) {
     // A storage check while the drive moved data: its address, as the processor would give it.
     SetStop(MachineCheck, e.Message() + std::to_string(e.Address));
   } catch (const std::exception& e) {
-    SetStop(MachineCheck, e.what());
+    // A failed mount may leave the old file's name: its message names the new one.
+    const bool record = request.Op == TapeRead || request.Op == TapeWrite ||
+                        request.Op == TapeLoadKey || request.Op == TapeWriteMark;
+    const std::string place = record && !drive.Image().Empty()
+                                  ? "record at byte " + std::to_string(drive.RecordStart())
+                                  : std::string();
+    SetStop(MachineCheck, e.what() + Whereabouts(drive, request.Op != TapeMount, place));
   }
   const bool transfer = request.Op == TapeRead || request.Op == TapeWrite;
   if (!transfer || !Turbo) Changed.Raise();
 }
 
 intptr_t TTapeUnits::HandlePatch(const TTapePatch& patch) {
-  Unit(patch.Unit).ZapByte(patch.Position, static_cast<uint8_t>(patch.Value & 0xFF));
+  TTapeDrive& drive = Unit(patch.Unit);
+  try {
+    drive.ZapByte(patch.Position, static_cast<uint8_t>(patch.Value & 0xFF));
+  } catch (const ETapeImage& e) {
+    throw ETapeImage(e.what() + Whereabouts(drive, true, "byte " + std::to_string(patch.Position)));
+  }
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <vector>
 
 namespace {
@@ -17,6 +18,17 @@ std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
+}
+
+// A card as the decks keep it: blank past its text.
+std::string_view Kept(std::string_view card) {
+  const size_t end = card.find_last_not_of(' ');
+  return card.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// An internal character as the active mapping writes its code.
+char ThroughMapping(char c) {
+  return BcdToMapChar(AsciiToBcdOf(c));
 }
 } // namespace
 
@@ -33,7 +45,7 @@ void TCardReadPunch::HandleRequest(const TDeviceRequest& request) {
   case ReaderEmptyStacker: ClearStacker(stacker); break;
   case ReaderLoadDeck: LoadDeck(text, request.Flags != 0); break;
   case ReaderLoadKey: LoadKey(); break;
-  case ReaderSaveStacker: SaveStacker(stacker, text); break;
+  case ReaderSaveStacker: SaveStacker(stacker, text, request.Flags != 0); break;
   case ReaderRead: ReadCard(); break;
   case ReaderPunch: PunchCard(); break;
   case ReaderSelectStacker: SelectStacker(stacker); break;
@@ -65,7 +77,11 @@ void TCardReadPunch::LoadDeck(const std::string& fileName, bool upperCase) {
   TCardDeck& hopper = Decks[DeckHopper];
   try {
     CharMap.LoadCardFile(
-        fileName, [&hopper](std::string_view card) { hopper.push_back(card); }, upperCase);
+        fileName, [&hopper](std::string_view card) { hopper.push_back(Kept(card)); }, upperCase);
+  } catch (const std::bad_alloc&) {
+    CardsAdded();
+    throw Exception("Not enough memory for the deck " + fileName + ": " +
+                    std::to_string(hopper.size()) + " cards are in the hopper");
   } catch (...) {
     CardsAdded();
     throw;
@@ -87,20 +103,13 @@ void TCardReadPunch::LoadKey() {
   State = InitialCard;
 }
 
-void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName) {
+void TCardReadPunch::SaveStacker(unsigned stacker, const std::string& fileName,
+                                 bool throughMapping) {
   const TCardDeck* deck = Stacker(stacker);
   if (deck == nullptr) return;
-  if (CharMap.LastCardCode() == TCardCode::Tavro) return SaveLines(fileName, *deck);
-  // In the card code of the deck loaded last, through its mapping, as the printer prints.
-  TRecordList cards;
-  std::string card;
-  for (std::string_view c : *deck) {
-    card.assign(c);
-    for (char& ch : card)
-      ch = BcdToMapChar(AsciiToBcdOf(ch));
-    cards.push_back(card);
-  }
-  SaveLines(fileName, cards);
+  // Else in the card code of the deck loaded last, through its mapping, as the printer prints.
+  const bool internal = !throughMapping && CharMap.LastCardCode() == TCardCode::Tavro;
+  SaveLines(fileName, *deck, 80, internal ? nullptr : ThroughMapping);
 }
 
 void TCardReadPunch::ReadCard() {
@@ -126,7 +135,7 @@ void TCardReadPunch::ReadCard() {
   std::memset(columns + length, ' ', 80 - length);
   if (!hopper.empty()) {
     // The card itself moves to the stacker, as it was read.
-    Decks[DeckReadN].push_back(std::string_view(columns, 80));
+    Decks[DeckReadN].push_back(Kept(std::string_view(columns, 80)));
     hopper.pop_front();
   }
   LastRead = true;
@@ -149,7 +158,7 @@ void TCardReadPunch::PunchCard() {
   card.reserve(80);
   for (unsigned ad = 101; ad <= 180; ++ad)
     card += BcdToAscii(CoreRead(ad));
-  Decks[DeckPunchN].push_back(card);
+  Decks[DeckPunchN].push_back(Kept(card));
   LastRead = false;
 }
 

@@ -2,10 +2,12 @@
 // The 1402 card read-punch without its window: the input hopper, five output stackers and the
 // device requests of the processor, the console and the scripts.
 //
-// A deck is a list of card images in the internal set (MapChars), bottom card first. The hopper
-// feeds from its first card; a stacker receives cards on top (its last element). Reading takes
-// columns 1-80 of the next card into storage 1-80 and stacks those 80 in Read N; punching makes a
-// card of storage 101-180 in Punch N; a stacker select then moves that last card elsewhere.
+// A deck is a list of card images in the internal set (MapChars), bottom card first, each kept
+// without its trailing blanks: a card is blank past its text, and a deck of short cards costs no
+// 80 bytes a card. The hopper feeds from its first card; a stacker receives cards on top (its last
+// element). Reading takes columns 1-80 of the next card into storage 1-80 and stacks those 80 in
+// Read N; punching makes a card of storage 101-180 in Punch N; a stacker select then moves that
+// last card elsewhere. A saved stacker has 80 columns a line.
 //
 // A read with no card and no dummy card stops the machine (State := MachineCheck) and sets the
 // empty-stop latch. While it is set every request but reset is ignored, so the rest of an
@@ -50,11 +52,14 @@ public:
   void ClearStacker(unsigned stacker); // 2: stacker 1-5; others do nothing
   void LoadDeck(const std::string& fileName, bool upperCase); // 3: card file into the hopper
   void LoadKey(); // 4: clear 1-80, word mark at 1, read, InitialCard
-  void SaveStacker(unsigned stacker, const std::string& fileName); // 5: stacker 1-5
-  void ReadCard();                                                 // 6
-  void PunchCard();                                                // 7
-  void SelectStacker(unsigned pocket);                             // 20: 1, 2, 4 or 8
-  void SetDummyCard(const std::string& text);                      // 21
+  // 5: stacker 1-5, in the card code of the deck loaded last; with flags 1 through the active
+  // mapping string whatever the code, so that a load through that same mapping gives the cards
+  // back as they were (DECK READ1).
+  void SaveStacker(unsigned stacker, const std::string& fileName, bool throughMapping = false);
+  void ReadCard();                            // 6
+  void PunchCard();                           // 7
+  void SelectStacker(unsigned pocket);        // 20: 1, 2, 4 or 8
+  void SetDummyCard(const std::string& text); // 21
 
   // Operator actions; the caller holds Lock(). Open: the chosen file becomes the current card
   // file, its directory the last directory, and it is loaded. Deck: reload the current card file,

@@ -144,9 +144,9 @@ void TReaderForm::RefreshWindow() {
 }
 
 void TReaderForm::PBOpenClick() {
-  QString file =
-      OpenDialog(this, QStringLiteral("Card files (*.CRD *.CDR)|*.CRD;*.CDR|All files (*.*)|*.*"),
-                 QStringLiteral("CRD"), QString::fromStdString(Reader.LastDirectory()));
+  QString file = OpenDialog(
+      this, QStringLiteral("Card files (*.CRD *.CDR *.cd)|*.CRD;*.CDR;*.cd|All files (*.*)|*.*"),
+      QStringLiteral("CRD"), QString::fromStdString(Reader.LastDirectory()));
   RefreshAfter([&] {
     if (file.isEmpty()) return;
     std::lock_guard guard(Reader.Lock());

@@ -212,6 +212,46 @@ TEST_F(BatchTest, BadCommandLinesAndMissingFilesEndWithTwo) {
   }
 }
 
+// A tape with no end is read only up to what the machine can hold (a quarter of the address
+// space allowed here, 100 MB), then refused naming the file: a message and status 2, not a read
+// until killed.
+TEST_F(BatchTest, ATapeWithNoEndIsRefused) {
+  QProcess process;
+  Start(process,
+        {"-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", TAVRO_BIN, "--batch", "--tape",
+         "1=/dev/zero", Deck("HALT.CRD")},
+        "/bin/sh");
+  ASSERT_TRUE(process.waitForFinished(60000)) << "tavro did not end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 2);
+  const std::string errors = process.readAllStandardError().toStdString();
+  EXPECT_TRUE(Contains(errors, "Tape file too large: /dev/zero (more than 102400000 bytes"))
+      << errors;
+  EXPECT_EQ(File("TAVRO.PRN"), "<missing>") << "nothing may run";
+}
+
+// A deck larger than the memory allowed (30 MB of address space for a deck of 32 MB) ends the run
+// with a message naming the deck and status 2, not an abort.
+TEST_F(BatchTest, ADeckLargerThanMemoryIsTold) {
+  {
+    QFile halt(Deck("HALT.CRD"));
+    ASSERT_TRUE(halt.open(QIODevice::ReadOnly));
+    QFile deck(QDir(Folder.path()).filePath("BIG.CRD"));
+    ASSERT_TRUE(deck.open(QIODevice::WriteOnly));
+    deck.write(halt.readAll());
+    const QByteArray cards = QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234\n").repeated(1000000);
+    ASSERT_EQ(deck.write(cards), cards.size());
+  }
+  QProcess process;
+  Start(process, {"-c", "ulimit -v 30000 && exec \"$0\" \"$@\"", TAVRO_BIN, "--batch", "BIG.CRD"},
+        "/bin/sh");
+  ASSERT_TRUE(process.waitForFinished(60000)) << "tavro did not end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 2);
+  const std::string errors = process.readAllStandardError().toStdString();
+  EXPECT_TRUE(Contains(errors, "Not enough memory for the deck BIG.CRD: ")) << errors;
+}
+
 TEST_F(BatchTest, WithoutADisplayTheProgramFallsBackToBatchMode) {
   TRun run = Tavro({Deck("HALT.CRD")});
   EXPECT_EQ(run.Status, 0) << run.Errors;

@@ -112,7 +112,7 @@ TEST_F(ScriptBatchTest, TapeFailureIsToldWhenItHappens) {
   Write("M.OCL", "MOUNT TAPE1 'NOSUCH.MT'\nDISPLAY 'goes on'\n");
   TSession run = Tavro({"M.OCL"});
   EXPECT_EQ(run.Output, "goes on\n");
-  const std::string told = "tavro: Tape file not found: NOSUCH.MT\n";
+  const std::string told = "tavro: Tape file not found: NOSUCH.MT (tape unit 1)\n";
   EXPECT_EQ(run.Errors.substr(0, told.size()), told) << run.Errors;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ protected:
     int Status = -1;
     std::string Out, Errors;
   };
-  TRun Quil(const QStringList& arguments) {
+  TRun Quil(const QStringList& arguments, const QString& program = QStringLiteral(QUIL_BIN)) {
     QProcess process;
     process.setWorkingDirectory(Folder.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -46,13 +47,22 @@ protected:
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUIL_BIN), arguments);
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     TRun run;
     run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.Out = process.readAllStandardOutput().toStdString();
     run.Errors = process.readAllStandardError().toStdString();
     return run;
+  }
+
+  // quil under an address-space limit of kilobytes (ulimit -v).
+  TRun QuilLimited(int kilobytes, const QStringList& arguments) {
+    return Quil(QStringList{QStringLiteral("-c"),
+                            QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(kilobytes),
+                            QStringLiteral(QUIL_BIN)} +
+                    arguments,
+                QStringLiteral("/bin/sh"));
   }
 
   // Runs the window's event loop until the dump has ended.
@@ -170,6 +180,17 @@ TEST_F(QuilTest, TheCommandLinePrintsAndFinds) {
   EXPECT_EQ(mt.Status, 0) << mt.Errors;
   EXPECT_EQ(mt.Out, " Block Offset=000004 Size=2\n 000004 AB\n");
 
+  // A tape the drives saved, listed by its own name: the same MT record; one saved from a BCD reel
+  // begins as no MT image does and lists as BCD.
+  std::filesystem::copy_file(Path("tape.mt"), Path("729IV-1.TAP"));
+  TRun saved = Quil({"--print", "729IV-1.TAP"});
+  EXPECT_EQ(saved.Status, 0) << saved.Errors;
+  EXPECT_EQ(saved.Out, mt.Out);
+  WriteBcd(Path("729IV-2.tap"), {"YZ"});
+  TRun savedBcd = Quil({"--print", "729IV-2.tap"});
+  EXPECT_EQ(savedBcd.Status, 0) << savedBcd.Errors;
+  EXPECT_EQ(savedBcd.Out, " Block Offset=000000 Size=2\n 000000 YZ\n");
+
   TRun missing = Quil({"--print", "nothing.bcd"});
   EXPECT_EQ(missing.Status, 2);
   EXPECT_EQ(missing.Errors, "quil: Tape file not found: nothing.bcd\n");
@@ -186,5 +207,35 @@ TEST_F(QuilTest, TheCommandLinePrintsAndFinds) {
   EXPECT_EQ(Quil({"--find"}).Status, 2);
   EXPECT_EQ(Quil({"--print", "a", "b"}).Status, 2);
   EXPECT_EQ(Quil({"--bogus"}).Status, 2);
+}
+
+// An image larger than the machine can hold is refused up front, naming the file, and a device
+// with no end is read only up to that size: a message and status 2, never an abort (134) or a
+// read until killed. A quarter of a 400 MB address space is the limit there.
+TEST_F(QuilTest, ImagesTooLargeEndWithAMessage) {
+  std::ofstream(Path("BIG.BCD")).close();
+  std::filesystem::resize_file(Path("BIG.BCD"), 1500000000);
+  struct TCase {
+    int Kilobytes; // 0: no limit
+    QStringList Arguments;
+    std::string Told;
+  } cases[] = {
+      {0, {"--print", "BIG.BCD"}, "quil: Tape file too large: BIG.BCD (1500000000 bytes, at most "},
+      {1000000,
+       {"--print", "BIG.BCD"},
+       "quil: Tape file too large: BIG.BCD (1500000000 bytes, at most 256000000)"},
+      {400000,
+       {"--print", "/dev/zero"},
+       "quil: Tape file too large: /dev/zero (more than 102400000 bytes, at most 102400000)"},
+      {400000,
+       {"--find", "X", "/dev/zero"},
+       "quil: Tape file too large: /dev/zero (more than 102400000 bytes"},
+  };
+  for (const TCase& c : cases) {
+    const TRun run = c.Kilobytes == 0 ? Quil(c.Arguments) : QuilLimited(c.Kilobytes, c.Arguments);
+    EXPECT_EQ(run.Status, 2) << c.Told << "\n" << run.Errors;
+    EXPECT_EQ(run.Errors.rfind(c.Told, 0), 0u) << run.Errors;
+    EXPECT_EQ(run.Out, "");
+  }
 }
 } // namespace

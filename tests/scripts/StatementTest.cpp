@@ -168,13 +168,27 @@ TEST_F(StatementTest, DeviceRequests) {
   EXPECT_EQ(Tapes.Patches, (std::vector<TTapeCollector::TPatch>{{1, 0, 15}}));
 }
 
-// READ1 returns the cards of the Read 1 stacker to the hopper through a file that is gone after.
+// READ1 returns the cards of the Read 1 stacker to the hopper through a file that is gone after,
+// written through the active mapping (flags 1) and loaded through it, not through a mapping looked
+// up by the file's name; the next deck looks its mapping up again.
 TEST_F(StatementTest, DeckRead1) {
-  UseCMCFile = false;
-  ASSERT_EQ(Run("DECK READ1"), "no error");
-  EXPECT_EQ(Reader.Requests,
-            (std::vector<TRequest>{{5, 2, 0, "$TEMP$"}, {2, 2, 0, ""}, {3, 0, 0, "$TEMP$"}}));
+  class TMappingCollector : public TCollector {
+  public:
+    void HandleRequest(const TDeviceRequest& r) override {
+      TCollector::HandleRequest(r);
+      LookedUp.push_back(UseCMCFile);
+    }
+    std::vector<bool> LookedUp;
+  } reader;
+  ReaderDevice = &reader;
+  UseCMCFile = true;
+  ASSERT_EQ(Run("DECK READ1 DECK 'NEXT.CRD'"), "no error");
+  EXPECT_EQ(reader.Requests,
+            (std::vector<TRequest>{
+                {5, 2, 1, "$TEMP$"}, {2, 2, 0, ""}, {3, 0, 0, "$TEMP$"}, {3, 0, 0, "NEXT.CRD"}}));
+  EXPECT_EQ(reader.LookedUp, (std::vector<bool>{true, true, false, true}));
   EXPECT_TRUE(UseCMCFile);
+  ReaderDevice = &Reader;
 }
 
 TEST_F(StatementTest, SkippedStatementsSendNothing) {

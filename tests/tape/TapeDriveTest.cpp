@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -309,6 +310,30 @@ TEST_F(TapeDriveTest, UnloadSavesOnlyAWrittenTape) {
   EXPECT_EQ(Temp.Dir.Read("729IV-2.TAP").size(), 2u);
 }
 
+// A written tape is saved as 729IV-2.TAP in the layout it was written in; mounted by that name,
+// it reads back what was written.
+TEST_F(TapeDriveTest, ASavedTapeMountsByItsOwnName) {
+  for (const char* name : {"blank.mt", "blank.bcd"}) {
+    SCOPED_TRACE(name);
+    Mounted(name, {});
+    Drive.SetWriteProtect(false);
+    Field(100, {{true, 1}, {false, 2}, {false, 3}});
+    EXPECT_EQ(Write(100), 3);
+    Drive.WriteTapeMark();
+    Drive.Unload();
+    Drive.Mount("729IV-2.TAP");
+    EXPECT_EQ(Read(200), 3);
+    EXPECT_EQ(Storage[200].CH, 1);
+    EXPECT_TRUE(Storage[200].WM);
+    EXPECT_EQ(Storage[202].CH, 3);
+    EXPECT_EQ(Storage[203].CH, GM);
+    EXPECT_EQ(Read(300), 0);
+    EXPECT_TRUE(Drive.IndicateOn());
+    Drive.IndicateOff();
+    Drive.ResetDrive();
+  }
+}
+
 TEST_F(TapeDriveTest, UnloadThatCannotSaveKeepsTheImage) {
   Drive.SetWriteProtect(false);
   Field(100, {{false, 2}});
@@ -328,6 +353,17 @@ TEST_F(TapeDriveTest, MountFailures) {
   std::filesystem::create_directory("dir.mt");
   EXPECT_NE(FailureText([&] { Drive.Mount("dir.mt"); }), "no error");
   EXPECT_EQ(Drive.TapeName(), "DIR.MT");
+  EXPECT_TRUE(Drive.Image().Empty());
+}
+
+// An image larger than the machine could hold is refused before it is read, naming the file; the
+// drive is left empty rather than out of memory halfway.
+TEST_F(TapeDriveTest, AnImageTooLargeIsRefusedUpFront) {
+  const std::string path = Temp.Dir.Path("BIG.BCD");
+  std::filesystem::resize_file(Temp.Dir.Write("BIG.BCD", ""), TapeImageLimit() + 1);
+  const std::string message = FailureText([&] { Drive.Mount(path); });
+  EXPECT_EQ(message, TapeTooLargeMessage(path, TapeImageLimit() + 1, TapeImageLimit()));
+  EXPECT_NE(message.find("Tape file too large: " + path), std::string::npos) << message;
   EXPECT_TRUE(Drive.Image().Empty());
 }
 

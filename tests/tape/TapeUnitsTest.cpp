@@ -93,10 +93,10 @@ TEST_F(TapeUnitsTest, FailuresInsideARequestStopTheMachine) {
     uint16_t Op, Unit;
     const char* StopMessage;
   } cases[] = {
-      {5, 2, "Invalid I/O Op for Tape: 5"},
-      {TapeWrite, 3, "Tape Write with Write Protect On"},
-      {TapeRead, 1, "Tape Read Error"},
-      {TapeMount, 6, "Tape file not found: "},
+      {5, 2, "Invalid I/O Op for Tape: 5 (tape unit 2)"},
+      {TapeWrite, 3, "Tape Write with Write Protect On (tape unit 3)"},
+      {TapeRead, 1, "Tape Read Error (tape unit 1)"},
+      {TapeMount, 6, "Tape file not found:  (tape unit 6)"},
   };
   for (const TCase& c : cases) {
     ResetProcessorState();
@@ -109,6 +109,40 @@ TEST_F(TapeUnitsTest, FailuresInsideARequestStopTheMachine) {
     EXPECT_EQ(ChrsTransferred.Get(), c.Op == TapeRead ? 0 : 17) << c.StopMessage;
     EXPECT_TRUE(Boxes.Texts.empty());
   }
+}
+
+// With several tapes mounted, a stop names the unit, its file and where the failing record
+// begins: "Tape Read Error - Stream read error" alone did not say which tape broke.
+TEST_F(TapeUnitsTest, StopMessagesNameTheUnitTheFileAndTheRecord) {
+  // MT: a record of two characters, then one that claims five and holds two.
+  const std::string mt("\x02\0\0\0\x31\x32\x02\0\0\0\x05\0\0\0\x31\x32", 16);
+  // BCD: a record of two characters, then one whose second byte has odd parity.
+  const std::string bcd({char(128 | 1 | 64), char(2 | 64), char(128 | 3), char(4)});
+  Mount(1, "a.bcd", Record80());
+  const std::string brokenMT = Mount(3, "broken.mt", mt);
+  const std::string brokenBCD = Mount(4, "broken.bcd", bcd);
+  Mount(5, "b.bcd", Record80());
+  struct TCase {
+    uint16_t Unit;
+    std::string StopMessage;
+  } cases[] = {
+      {3, "Tape Read Error - Stream read error (tape unit 3: " + brokenMT + ", record at byte 10)"},
+      {4, "Tape Parity Error (tape unit 4: " + brokenBCD + ", record at byte 2)"},
+  };
+  for (const TCase& c : cases) {
+    ResetProcessorState();
+    BAR = 1000;
+    Send(TapeRead, c.Unit);
+    ASSERT_EQ(State.Get(), InitialEmpty) << "the first record reads";
+    Send(TapeRead, c.Unit);
+    EXPECT_EQ(State.Get(), MachineCheck);
+    EXPECT_EQ(StopMessage.Get(), c.StopMessage);
+  }
+  // A write refused on a mounted tape names its file; no record moved past the load point.
+  ResetProcessorState();
+  Send(TapeWrite, 5);
+  EXPECT_EQ(StopMessage.Get(), "Tape Write with Write Protect On (tape unit 5: " +
+                                   Dir.Path("b.bcd") + ", record at byte 0)");
 }
 
 TEST_F(TapeUnitsTest, ReadAndWriteAdvanceBARByTheCount) {
@@ -175,10 +209,14 @@ TEST_F(TapeUnitsTest, WriteProtectRequests) {
 
 TEST_F(TapeUnitsTest, BytePatch) {
   SendTapePatch(&Units, 1, 0, 5);
-  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Stream read error"});
+  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Stream read error (tape unit 1, byte 0)"});
   EXPECT_TRUE(Units.Drive(1).Image().Empty());
   Boxes.Texts.clear();
-  Mount(1, "zap.bcd", "\x01\x02");
+  const std::string path = Mount(1, "zap.bcd", "\x01\x02");
+  SendTapePatch(&Units, 1, 2, 7);
+  EXPECT_EQ(Boxes.Texts,
+            std::vector<std::string>{"Stream read error (tape unit 1: " + path + ", byte 2)"});
+  Boxes.Texts.clear();
   SendTapePatch(&Units, 1, 1, 0x1FF);
   EXPECT_TRUE(Boxes.Texts.empty());
   EXPECT_EQ(Units.Drive(1).Image().Bytes(), (std::vector<uint8_t>{1, 0xFF}));

@@ -176,6 +176,11 @@ TEST(TapeImage, LayoutByName) {
       {"RUN.BIN", TTapeLayout::BCD, TTapeLayout::BCD},
       {"run.bcd", TTapeLayout::MT, TTapeLayout::BCD},
       {"729IV-1.TAP", TTapeLayout::MT, TTapeLayout::MT},
+      {"729IV-1.TAP", TTapeLayout::BCD, TTapeLayout::MT},
+      {"/tmp/saved.tap", TTapeLayout::BCD, TTapeLayout::MT},
+      {"OLD.TAPES/RUN.BCD", TTapeLayout::MT, TTapeLayout::BCD},
+      {"run.tape", TTapeLayout::BCD, TTapeLayout::BCD},
+      {"a.tap.bcd", TTapeLayout::MT, TTapeLayout::BCD},
       {"a.bcd.mt", TTapeLayout::BCD, TTapeLayout::MT},
       {"a.mt.bcd", TTapeLayout::BCD, TTapeLayout::MT},
       {"/tmp/x.mtx/tape", TTapeLayout::BCD, TTapeLayout::MT},
@@ -183,6 +188,29 @@ TEST(TapeImage, LayoutByName) {
   };
   for (const TCase& c : cases)
     EXPECT_EQ(LayoutForName(c.Name, c.Current), c.Expected) << c.Name;
+}
+
+// A ".TAP" file holds whatever layout its drive wrote: MT when it begins as MT does.
+TEST(TapeImage, LayoutByImage) {
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    TTapeLayout Expected;
+  };
+  const TCase cases[] = {
+      {"729IV-1.TAP", {2, 0, 0, 0, 49, 50, 2, 0, 0, 0}, TTapeLayout::MT},
+      {"729IV-1.TAP", {0, 0, 0, 0}, TTapeLayout::MT},
+      {"729IV-1.TAP", {0, 16, 0, 0}, TTapeLayout::MT},
+      {"729IV-1.TAP", {}, TTapeLayout::MT},
+      {"729IV-1.TAP", {1, 16, 0, 0}, TTapeLayout::BCD},
+      {"729IV-1.tap", {128 | 1 | 64, 2 | 64, 3, 143}, TTapeLayout::BCD},
+      {"729IV-1.TAP", {143}, TTapeLayout::BCD},
+      {"RUN.MT", {128 | 1 | 64, 2 | 64, 3, 143}, TTapeLayout::MT},
+      {"RUN.BCD", {2, 0, 0, 0}, TTapeLayout::BCD},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LayoutForImage(c.Name, c.Bytes, TTapeLayout::BCD), c.Expected)
+        << c.Name << " of " << c.Bytes.size() << " bytes";
 }
 
 TEST(TapeImage, WriteTapeCharSetsEvenParity) {

@@ -157,3 +157,37 @@ TEST_F(CardCodeTest, StackersAreSavedInTheDeckCode) {
   std::getline(file, line);
   EXPECT_EQ(line, "%A&B)#@X@|" + Blanks(70) + "\r");
 }
+
+// DECK READ1 writes the Read 1 stacker through the active mapping and loads it back through that
+// same mapping, without a lookup by the temporary file's name: the cards come back as they went
+// out, whatever the code of the deck they came from.
+TEST_F(CardCodeTest, TheRead1StackerComesBackAsItWentOut) {
+  Cmc(Shipped());
+  struct Case {
+    std::string name;
+    std::optional<TCardCode> chosen;
+  } cases[] = {
+      {"deck.cd", std::nullopt},
+      {"deck.crd", TCardCode::SimHOld},
+      {"deck.crd", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChooseCardCode(c.chosen);
+    UseCMCFile = true;
+    TCardReadPunch reader(CharMap);
+    reader.LoadDeck(Files.Write(c.name, "(A+B)=1\n)*-X\n"), false);
+    reader.ReadCard();
+    reader.SelectStacker(1);
+    reader.ReadCard();
+    reader.SelectStacker(1);
+    const TCardDeck stacked = reader.Deck(DeckRead1);
+    ASSERT_EQ(stacked.size(), 2u);
+    const std::string temp = Files.Path("$TEMP$");
+    reader.SaveStacker(2, temp, true);
+    reader.ClearStacker(2);
+    UseCMCFile = false;
+    reader.LoadDeck(temp, false);
+    EXPECT_EQ(reader.Deck(DeckHopper), stacked);
+  }
+}

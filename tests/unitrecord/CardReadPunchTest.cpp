@@ -55,8 +55,8 @@ TEST_F(CardReadPunchTest, ReadTakesTheFirstCardIntoStorageAndReadN) {
   Put(80, "^Y");
   EXPECT_TRUE(Request(ReaderRead));
   EXPECT_EQ(Text(1, 80), "^HELLO" + Blanks(74) + "^ ") << "word marks stay";
-  EXPECT_EQ(Deck(DeckHopper), TCardDeck{Card("WORLD")});
-  EXPECT_EQ(Deck(DeckReadN), TCardDeck{Card("HELLO")});
+  EXPECT_EQ(Deck(DeckHopper), TCardDeck{"WORLD"});
+  EXPECT_EQ(Deck(DeckReadN), TCardDeck{"HELLO"});
   EXPECT_TRUE(Reader.LastOperationRead());
 }
 
@@ -87,7 +87,7 @@ TEST_F(CardReadPunchTest, DummyCardServesAnEmptyHopper) {
 
   // A select after a dummy read moves the last real card.
   Request(ReaderSelectStacker, 1);
-  EXPECT_EQ(Deck(DeckRead1), TCardDeck{Card("REAL")});
+  EXPECT_EQ(Deck(DeckRead1), TCardDeck{"REAL"});
 
   Request(ReaderDummyCard); // no text: 80 blanks, and never empty again
   Put(1, "QQ");
@@ -160,7 +160,7 @@ TEST_F(CardReadPunchTest, PunchMakesACardOf101To180) {
   Put(101, Card("HELLO"));
   Put(181, "Z");
   EXPECT_TRUE(Request(ReaderPunch));
-  EXPECT_EQ(Deck(DeckPunchN), TCardDeck{Card("HELLO")});
+  EXPECT_EQ(Deck(DeckPunchN), TCardDeck{"HELLO"});
   EXPECT_FALSE(Reader.LastOperationRead());
 
   CoreClear();
@@ -194,7 +194,7 @@ TEST_F(CardReadPunchTest, SelectStackerMovesTheLastCard) {
     Request(ReaderPunch);
     if (c.read) Request(ReaderRead);
     TDeckId source = c.read ? DeckReadN : DeckPunchN;
-    std::string moved = c.read ? Card("SECOND") : Card("PUNCHED");
+    std::string moved = c.read ? "SECOND" : "PUNCHED";
     size_t sourceSize = Deck(source).size();
 
     Request(ReaderSelectStacker, c.pocket);
@@ -213,7 +213,7 @@ TEST_F(CardReadPunchTest, SelectStackerWithNoCardToMove) {
   Request(ReaderRead);
   Request(ReaderSelectStacker, 2);
   Request(ReaderSelectStacker, 1); // that card was already moved
-  EXPECT_EQ(Deck(Deck82), TCardDeck{Card("ONE")});
+  EXPECT_EQ(Deck(Deck82), TCardDeck{"ONE"});
   EXPECT_TRUE(Deck(DeckRead1).empty());
 }
 
@@ -224,7 +224,7 @@ TEST_F(CardReadPunchTest, ClearAndSaveStackersByNumber) {
     std::string file = Files.Path("stacker" + std::to_string(n));
     EXPECT_TRUE(Request(ReaderSaveStacker, static_cast<uint16_t>(0x0200 + n), 0, file));
     EXPECT_EQ(Files.Read("stacker" + std::to_string(n)),
-              Card("S" + std::to_string(n)) + "\r\nCARD2\r\n");
+              Card("S" + std::to_string(n)) + "\r\n" + Card("CARD2") + "\r\n");
     EXPECT_EQ(Deck(byNumber[n - 1]).size(), 2u) << "the stacker keeps its cards";
   }
   for (uint16_t n : {0, 6}) {
@@ -260,12 +260,12 @@ TEST_F(CardReadPunchTest, LoadDeckRequestFoldsWhenAsked) {
   std::string file = Files.Write("lower.crd", "hello\n");
   EXPECT_THROW(Request(ReaderLoadDeck, 0, 0, file), Exception);
   EXPECT_TRUE(Request(ReaderLoadDeck, 0, 1, file));
-  EXPECT_EQ(Deck(DeckHopper), TCardDeck{Card("HELLO")});
+  EXPECT_EQ(Deck(DeckHopper), TCardDeck{"HELLO"});
 
   // A load that fails keeps the cards translated before the failing one, behind the others.
   EXPECT_THROW(Request(ReaderLoadDeck, 0, 0, Files.Write("part.crd", "OK\nbad\nLOST\n")),
                Exception);
-  EXPECT_EQ(Deck(DeckHopper), (TCardDeck{Card("HELLO"), Card("OK")}));
+  EXPECT_EQ(Deck(DeckHopper), (TCardDeck{"HELLO", "OK"}));
 }
 
 TEST_F(CardReadPunchTest, ResetEmptiesDecksAndShowsTheHopper) {
@@ -337,9 +337,9 @@ TEST_F(CardReadPunchTest, CardInstructionsThroughTheReader) {
 
   Run(1000, "5"); // RP
   EXPECT_EQ(Text(1, 5), "CARD1");
-  EXPECT_EQ(Deck(DeckPunchN), TCardDeck{Card("PUNCH")});
+  EXPECT_EQ(Deck(DeckPunchN), TCardDeck{"PUNCH"});
   Run(1000, "K8"); // SS 8 after a punch
-  EXPECT_EQ(Deck(Deck82), TCardDeck{Card("PUNCH")});
+  EXPECT_EQ(Deck(Deck82), TCardDeck{"PUNCH"});
   Run(1000, "1" + Addr(500)); // R and branch
   EXPECT_EQ(Text(1, 5), "CARD2");
   EXPECT_EQ(IAR.Get(), 500);

@@ -166,6 +166,37 @@ TEST_F(CharMapTest, ADeckFromAPipeLoadsAsFromAFile) {
     EXPECT_EQ(CharMap.Report()[i], reportFromFile[i]) << i;
 }
 
+// A file is read a megabyte at a time: lines across the pieces' ends, a CR LF split between two
+// pieces, a line longer than a piece and a last line ended by a CR alone load as the same deck,
+// with the same report, as from a pipe, which is read whole.
+TEST_F(CharMapTest, ADeckReadInPiecesLoadsAsReadWhole) {
+  constexpr size_t Piece = size_t{1} << 20;
+  std::string deck;
+  for (int i = 0; deck.size() < Piece - 300; ++i)
+    deck += std::string(1 + i % 120, static_cast<char>('A' + i % 26)) + (i % 2 ? "\r\n" : "\n");
+  deck += std::string(Piece - 1 - deck.size(), 'B') + "\r\n"; // the CR ends the first piece
+  deck += std::string(Piece + Piece / 2, 'C') + "\n" + "LAST\r";
+  const std::string file = Files.Write("deck.crd", deck);
+  CharMap.LoadCardFile(file, Cards, false);
+  const std::vector<std::string> fromFile = Cards;
+  const std::vector<std::string> reportFromFile = CharMap.Report();
+
+  const std::string pipe = Files.Path("pipe.crd");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << deck; });
+  Cards.clear();
+  CharMap.LoadCardFile(pipe, Cards, false);
+  writer.join();
+  ASSERT_EQ(Cards.size(), fromFile.size());
+  for (size_t i = 0; i < Cards.size(); ++i)
+    ASSERT_EQ(Cards[i], fromFile[i]) << i;
+  EXPECT_EQ(fromFile.back(), "LAST" + std::string(76, ' '));
+  EXPECT_EQ(fromFile[fromFile.size() - 2], std::string(Piece + Piece / 2, 'C'));
+  ASSERT_EQ(CharMap.Report().size(), reportFromFile.size());
+  for (size_t i = 1; i < reportFromFile.size(); ++i) // the first line names the file
+    EXPECT_EQ(CharMap.Report()[i], reportFromFile[i]) << i;
+}
+
 TEST_F(CharMapTest, FullReportOfALoad) {
   std::string file = Files.Write("deck.crd", "AB A\nC\n");
   CharMap.LoadCardFile(file, Cards, false);

@@ -74,6 +74,27 @@ TEST(RecordList, HoldsALongListOnBigBlocks) {
   EXPECT_EQ(copy[12345], text(count / 2 + 12345));
 }
 
+// A record costs its characters and a byte: ten million cards of one character held 1.1 GB when
+// each had a place of its own beside a card of 80 columns.
+TEST(RecordList, ARecordCostsItsCharactersAndAByte) {
+  struct TCase {
+    size_t Count, Length;
+  } cases[] = {{10000000, 1}, {1000000, 0}, {100000, 80}, {1000, 200}};
+  for (const TCase& c : cases) {
+    TRecordList list(c.Count, std::string(c.Length, 'A'));
+    const size_t records = c.Count * (c.Length + (c.Length < 128 ? 1 : 2));
+    // Besides the records: a place kept for every 64th, and the rest of the last block.
+    const size_t slack = c.Count / 64 * 8 * 2 + BigPieceSize + 64 * 1024;
+    EXPECT_LE(list.Footprint(), records + slack) << c.Count << " of " << c.Length;
+    EXPECT_EQ(list[c.Count / 2], std::string(c.Length, 'A'));
+  }
+  TRecordList list(100000, std::string(80, 'A'));
+  const size_t full = list.Footprint();
+  for (int i = 0; i < 90000; ++i)
+    list.pop_front();
+  EXPECT_LT(list.Footprint(), full / 3) << "the blocks the front passed are freed";
+}
+
 TEST(RecordList, BuiltFromRecordsAndCopies) {
   EXPECT_EQ(TRecordList(3, "AB"), (TRecordList{"AB", "AB", "AB"}));
   TRecordList list{"ONE", "", "THREE"};

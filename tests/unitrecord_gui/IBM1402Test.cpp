@@ -102,10 +102,11 @@ TEST_F(ReaderFormTest, OpenLoadsTheChosenFileAndReportsIt) {
   CharMapForm->show();
   Form->PBOpen->click();
   ASSERT_EQ(Dialogs.size(), 1u);
-  EXPECT_EQ(Dialogs[0].Filter, "Card files (*.CRD *.CDR)|*.CRD;*.CDR|All files (*.*)|*.*");
+  EXPECT_EQ(Dialogs[0].Filter,
+            "Card files (*.CRD *.CDR *.cd)|*.CRD;*.CDR;*.cd|All files (*.*)|*.*");
   EXPECT_EQ(Dialogs[0].Extension, "CRD");
   EXPECT_EQ(Dialogs[0].Directory, ProgramDirectory());
-  EXPECT_EQ(Form->Device().Deck(DeckHopper), (TCardDeck{Card("ONE"), Card("TWO"), Card("THREE")}));
+  EXPECT_EQ(Form->Device().Deck(DeckHopper), (TCardDeck{"ONE", "TWO", "THREE"}));
   EXPECT_EQ(Count(), "3");
   EXPECT_TRUE(Form->PBDeck->isEnabled());
   EXPECT_TRUE(Form->PBLoad->isEnabled());
@@ -202,7 +203,7 @@ TEST_F(ReaderFormTest, RequestFromAnotherThreadReachesTheReader) {
   });
   processor.join();
   EXPECT_EQ(Text(1, 80), Card("CARD1"));
-  EXPECT_EQ(Form->Device().Deck(DeckReadN), TCardDeck{Card("CARD1")});
+  EXPECT_EQ(Form->Device().Deck(DeckReadN), TCardDeck{"CARD1"});
   EXPECT_TRUE(WaitFor([&] { return Count() == "1"; })) << "the window follows the notice";
 }
 
