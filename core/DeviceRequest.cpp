@@ -4,10 +4,6 @@
 #include "core/Registers.h"
 #include "platform/Dialogs.h"
 
-std::atomic<TDevice*> ReaderDevice{nullptr};
-std::atomic<TDevice*> PrinterDevice{nullptr};
-std::atomic<TDevice*> TapeDevice{nullptr};
-
 namespace {
 // Runs one request under the device's lock and returns the message of its failure, if any. The
 // error box is shown after the lock is released: the window may need the device while the box is

@@ -70,9 +70,9 @@ private:
 
 // The devices of the machine, published when they are created; null means the device does not
 // exist (yet), and its requests are ignored.
-extern std::atomic<TDevice*> ReaderDevice;
-extern std::atomic<TDevice*> PrinterDevice;
-extern std::atomic<TDevice*> TapeDevice;
+inline std::atomic<TDevice*> ReaderDevice{nullptr};
+inline std::atomic<TDevice*> PrinterDevice{nullptr};
+inline std::atomic<TDevice*> TapeDevice{nullptr};
 
 // Any thread: runs operation on the device under its lock, and reports a failure as a request's
 // is. For the operator's actions, which are not requests (the Load key works with the reader's
