@@ -136,7 +136,6 @@ public:
   // Usage counts of the last card file, by host byte.
   const std::array<uint32_t, 256>& Usage() const { return UsageCounts; }
   bool UpperCase() const { return UpperCaseFlag; }
-  const std::string& CMCFileName() const { return CMCFile; }
   // The card code of the card file loaded last; TAVRO's after a script's own mapping.
   TCardCode LastCardCode() const { return CardCode; }
   // The window's request from the last load (None when it failed before translating).

@@ -10,9 +10,6 @@
 #include <atomic>
 
 constexpr UINT WM_TRACEOPTIONS = 0x8065;   // to the trace window, posted: options changed
-constexpr UINT WM_TRACELOG = 0x8066;       // to the trace window, posted: the log has changed
-constexpr UINT WM_DEVICECHANGED = 0x8067;  // to a device window, posted: the device has changed
-constexpr UINT WM_CORECHANGED = 0x8068;    // to the core display, posted: storage was cleared
 constexpr UINT WM_DISPLAYWIDTH = 0x812C;   // unit record display to its parent, posted
 constexpr UINT WM_CPUREFRESH = 0x812D;     // to the console, posted: refresh the registers
 constexpr UINT WM_CONSOLECOMMAND = 0x812E; // wParam: command code; lParam: argument

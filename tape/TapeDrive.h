@@ -49,7 +49,6 @@ public:
   TTapeDrive& operator=(const TTapeDrive&) = delete;
 
   uint8_t UnitNumber() const { return Unit; }
-  void SetUnitNumber(uint8_t unit) { Unit = unit; }
 
   TCoreReadEvent OnCoreRead;
   TCoreWriteEvent OnCoreWrite;
