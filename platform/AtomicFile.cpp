@@ -62,8 +62,8 @@ TAtomicFile::TAtomicFile(std::string fileName) : Name(std::move(fileName)) {
   }
   for (int attempt = 0; Handle < 0; ++attempt) {
     TempName = TemporaryName(target);
-    // 0666 before the umask, as any new file gets.
-    Handle = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // 0666 before the umask, as any new file gets. Readable for ReadBack.
+    Handle = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (Handle < 0 && (errno != EEXIST || attempt > 100)) {
       int error = errno;
       TempName.clear();
@@ -117,6 +117,25 @@ void TAtomicFile::Send(std::string_view text) {
     if (n <= 0) Fail(n < 0 ? errno : EIO);
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void TAtomicFile::ReadBack(uint64_t offset, char* data, size_t size) {
+  if (!CanReadBack()) Fail(EBADF);
+  Flush();
+  while (size > 0) {
+    ssize_t n = ::pread(Handle, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(n < 0 ? errno : EIO);
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+}
+
+void TAtomicFile::Truncate() {
+  if (!CanReadBack()) Fail(EBADF);
+  Buffer.clear();
+  if (::ftruncate(Handle, 0) != 0 || ::lseek(Handle, 0, SEEK_SET) != 0) Fail(errno);
 }
 
 void TAtomicFile::Commit() {

@@ -7,9 +7,11 @@
 // can any program's output, and a write error still shows in the write or the close.
 //
 // The caller streams its text through Write; only a small buffer is held, never the whole file.
-// Any thread; one object per file being written.
+// What was written can be read back and thrown away again before the commit (a print spooled
+// through the run). Any thread; one object per file being written.
 #include "platform/Exception.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,14 @@ public:
   // Writes what is buffered, syncs, and renames the temporary file over the target. Throws
   // EFileWrite as Write does; the target is then as it was before.
   void Commit();
+
+  // Whether ReadBack and Truncate work: not for a device or a pipe, which is written straight.
+  bool CanReadBack() const { return !TempName.empty() && Handle >= 0; }
+  // Copies size bytes written so far, from offset on, to data. Throws EFileWrite as Write does,
+  // and for a read past what was written.
+  void ReadBack(uint64_t offset, char* data, size_t size);
+  // Throws away everything written so far.
+  void Truncate();
 
   const std::string& FileName() const { return Name; }
 

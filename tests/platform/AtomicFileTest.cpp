@@ -163,3 +163,31 @@ TEST_F(AtomicFileTest, DevicesAreWrittenNotReplaced) {
 }
 
 } // namespace
+
+// What was written can be read back, buffered or not, and thrown away before the commit; a device
+// written straight cannot.
+TEST_F(AtomicFileTest, ReadBackAndTruncateBeforeTheCommit) {
+  WriteRaw("print.prn", "old");
+  TAtomicFile file(PathOf("print.prn"));
+  ASSERT_TRUE(file.CanReadBack());
+  const std::string big(100000, 'x');
+  file.Write("first ");
+  file.Write(big);
+  file.Write("last");
+  std::string back(10, '\0');
+  file.ReadBack(0, back.data(), 6);
+  EXPECT_EQ(back.substr(0, 6), "first ");
+  file.ReadBack(6 + big.size(), back.data(), 4);
+  EXPECT_EQ(back.substr(0, 4), "last");
+  EXPECT_THAT(FailureOf([&] { file.ReadBack(6 + big.size(), back.data(), 5); }),
+              HasSubstr("Unable to write to"));
+  EXPECT_EQ(ReadRaw("print.prn"), "old");
+
+  TAtomicFile again(PathOf("print.prn"));
+  again.Write("gone");
+  again.Truncate();
+  again.Write("kept");
+  again.Commit();
+  EXPECT_EQ(ReadRaw("print.prn"), "kept");
+  EXPECT_FALSE(TAtomicFile("/dev/null").CanReadBack());
+}
