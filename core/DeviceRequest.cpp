@@ -4,6 +4,8 @@
 #include "core/Registers.h"
 #include "platform/Dialogs.h"
 
+#include <new>
+
 std::atomic<TDevice*> ReaderDevice{nullptr};
 std::atomic<TDevice*> PrinterDevice{nullptr};
 std::atomic<TDevice*> TapeDevice{nullptr};
@@ -20,6 +22,11 @@ std::string Carry(TDevice& device, const std::function<void()>& operation) {
     // A storage check while the device moved data: the machine stops as for any device error.
     SetStop(MachineCheck, e.Message() + std::to_string(e.Address));
     return e.what();
+  } catch (const std::bad_alloc&) {
+    // Running on would fail the same way at every request: the machine stops, its output so far
+    // kept.
+    SetStop(MachineCheck, "Out of memory at: " + std::to_string(InstrAddr.Get()));
+    return "Out of memory";
   } catch (const std::exception& e) {
     return e.what();
   }

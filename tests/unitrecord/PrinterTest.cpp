@@ -257,6 +257,22 @@ TEST_F(PrinterTest, StorageCheckWhilePrintingOrPunchingStopsTheMachine) {
   EXPECT_TRUE(reader.Deck(DeckPunchN).empty());
 }
 
+// A device that cannot allocate what a request needs stops the machine, once: running on would
+// fail the same way at every request.
+TEST_F(PrinterTest, AllocationFailureInARequestStopsTheMachine) {
+  class TFullDevice : public TDevice {
+  public:
+    void HandleRequest(const TDeviceRequest&) override { throw std::bad_alloc(); }
+  } full;
+  TErrorBoxes boxes;
+  PrinterDevice = &full;
+  State = Running;
+  Run(1000, "2");
+  EXPECT_EQ(State.Get(), MachineCheck);
+  EXPECT_EQ(StopMessage.Get(), "Out of memory at: 1000");
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Out of memory"});
+}
+
 namespace {
 // A print of many lines as the printer makes them: line n is printed (its number, padded) when n
 // is not a multiple of 3, else empty.
