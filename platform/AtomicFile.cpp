@@ -138,7 +138,8 @@ void TAtomicFile::Truncate() {
   if (::ftruncate(Handle, 0) != 0 || ::lseek(Handle, 0, SEEK_SET) != 0) Fail(errno);
 }
 
-void TAtomicFile::Commit() {
+void TAtomicFile::Finish() {
+  if (Finished) return;
   if (Handle < 0) Fail(EBADF);
   Flush();
   // The sync keeps a crash from leaving the target empty where the old contents stood, so it is
@@ -151,6 +152,11 @@ void TAtomicFile::Commit() {
   int handle = Handle;
   Handle = -1;
   if (::close(handle) != 0) Fail(errno);
+  Finished = true;
+}
+
+void TAtomicFile::Commit() {
+  Finish();
   if (TempName.empty()) return;
   if (::rename(TempName.c_str(), TargetName.c_str()) != 0) Fail(errno);
   TempName.clear();

@@ -44,8 +44,11 @@ public:
 
   // Throws EFileWrite "Unable to write to <name>: <reason>" (the temporary file is removed then).
   void Write(std::string_view text);
-  // Writes what is buffered, syncs, and renames the temporary file over the target. Throws
-  // EFileWrite as Write does; the target is then as it was before.
+  // Writes what is buffered and syncs: all that a full disk can fail. Only the rename is left,
+  // so several files can all be written before any is replaced. Throws EFileWrite as Write does.
+  void Finish();
+  // Finishes, and renames the temporary file over the target. Throws EFileWrite as Write does;
+  // the target is then as it was before.
   void Commit();
 
   // Whether ReadBack and Truncate work: not for a device or a pipe, which is written straight.
@@ -68,6 +71,7 @@ private:
   std::string TargetName; // Name, or the file a symbolic link of that name points at
   std::string TempName;   // empty when writing straight to a device or a pipe
   bool Replacing = false; // a regular file of that name was there before
+  bool Finished = false;
   int Handle = -1;
   std::string Buffer;
 };
