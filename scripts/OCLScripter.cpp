@@ -169,14 +169,19 @@ void TOCLScripter::Load(const std::string& fileName) {
   ScriptTrace("Script Load " + fileName);
   FileName = HasExtension(fileName) ? fileName : fileName + ".OCL";
   UseCMCFile = true;
-  Source = ReadWholeFile(FileName);
+  Source = std::make_shared<const std::string>(ReadWholeFile(FileName));
   Begin();
 }
 
 void TOCLScripter::LoadText(const std::string& fileName, std::string text) {
   FileName = fileName;
-  Source = std::move(text);
+  Source = std::make_shared<const std::string>(std::move(text));
   Begin();
+}
+
+void TOCLScripter::ShareText(std::shared_ptr<const std::string> text) {
+  // Only the same text: the read position and line stay as they are.
+  if (text != nullptr && text != Source && *text == *Source) Source = std::move(text);
 }
 
 void TOCLScripter::Begin() {
@@ -195,14 +200,15 @@ void TOCLScripter::SetState(uint8_t state) {
 
 void TOCLScripter::NextChar() {
   if (ChWasLineFeed) ++ChLine;
-  if (Position >= Source.size()) {
+  const std::string& source = *Source;
+  if (Position >= source.size()) {
     Ch = 26;
-    ChPosition = static_cast<uint32_t>(Source.size());
+    ChPosition = static_cast<uint32_t>(source.size());
     ChWasLineFeed = false;
     return;
   }
   ChPosition = Position;
-  Ch = static_cast<uint8_t>(Source[Position++]);
+  Ch = static_cast<uint8_t>(source[Position++]);
   ChWasLineFeed = Ch == '\n';
 }
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TOCLDisplay;
@@ -188,6 +189,9 @@ public:
   // The line of the statement being run, for failures that are not script errors.
   unsigned StatementLine() const { return StatementStart; }
   const std::string& ScriptFile() const { return FileName; }
+  // The script's text, which scripts of the same text share (EXEC of a script by itself).
+  const std::shared_ptr<const std::string>& Text() const { return Source; }
+  void ShareText(std::shared_ptr<const std::string> text);
   uint64_t Serial() const { return SerialNumber; }
 
   // Nothing but parsing: every statement is read and checked, none carried out.
@@ -248,7 +252,7 @@ private:
 
   TScriptContext* Context;
   std::string FileName;
-  std::string Source;
+  std::shared_ptr<const std::string> Source = std::make_shared<const std::string>();
   uint32_t Position = 0; // read position: just past Ch
   uint32_t ChPosition = 0;
   unsigned ChLine = 1;
