@@ -131,6 +131,14 @@ bool HasExtension(const std::string& name) {
   return name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
 }
 
+// A byte as a message shows it: a control character but the tab as its code, which a terminal
+// neither hides nor acts on (a NUL would end the message, the end-of-file byte show as garbage).
+std::string Visible(uint8_t c) {
+  if ((c >= 32 && c != 127) || c == '\t') return std::string(1, static_cast<char>(c));
+  static const char Hex[] = "0123456789ABCDEF";
+  return std::string("\\x") + Hex[c >> 4] + Hex[c & 15];
+}
+
 std::string ReadWholeFile(const std::string& name) {
   const TFileText file = ReadFileText(name);
   if (!file.Opened)
@@ -209,7 +217,9 @@ void TOCLScripter::NextChar() {
   }
   ChPosition = Position;
   Ch = static_cast<uint8_t>(source[Position++]);
-  ChWasLineFeed = Ch == '\n';
+  // A line ends with LF, CR LF or a CR alone.
+  ChWasLineFeed =
+      Ch == '\n' || (Ch == '\r' && (Position >= source.size() || source[Position] != '\n'));
 }
 
 void TOCLScripter::NextToken() {
@@ -263,6 +273,9 @@ void TOCLScripter::NextToken() {
     NextChar();
     while (Ch != '\'') {
       if (Ch == '\r' || Ch == '\n' || Ch == 26) SyntaxError("Unterminated string");
+      // A NUL would end the text wherever it is shown or used as a file name.
+      if (Ch == 0)
+        throw EScriptError("Invalid character in string: \"" + Visible(Ch) + "\"", ChLine);
       TokenText += static_cast<char>(Ch);
       NextChar();
     }
@@ -270,7 +283,7 @@ void TOCLScripter::NextToken() {
   } else if (Ch == '&') {
     TokenText = "&";
     NextChar();
-    if (!IsDigit(Ch)) SyntaxError(std::string("Invalid Parameter specifier: &") + char(Ch));
+    if (!IsDigit(Ch)) SyntaxError("Invalid Parameter specifier: &" + Visible(Ch));
     TokenValue = Ch - '0';
     NextChar();
     TokenKind = TkString;
@@ -292,7 +305,7 @@ void TOCLScripter::NextToken() {
                                     TkLeftParen, TkRightParen, TkLeftBracket, TkRightBracket};
     const char* symbol = Ch != 0 ? std::strchr(Symbols, Ch) : nullptr;
     if (symbol == nullptr)
-      throw EScriptError(std::string("Invalid character: \"") + char(Ch) + "\"", TokenLine);
+      throw EScriptError("Invalid character: \"" + Visible(Ch) + "\"", TokenLine);
     TokenText = std::string(1, char(Ch));
     TokenKind = Kinds[symbol - Symbols];
     NextChar();
@@ -300,7 +313,10 @@ void TOCLScripter::NextToken() {
 }
 
 void TOCLScripter::SyntaxError(const std::string& message) const {
-  throw EScriptError(message + ": \"" + TokenText + "\"", TokenLine);
+  std::string shown;
+  for (char c : TokenText)
+    shown += Visible(static_cast<uint8_t>(c));
+  throw EScriptError(message + ": \"" + shown + "\"", TokenLine);
 }
 
 void TOCLScripter::Expected(const std::string& what) const {
