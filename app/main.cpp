@@ -4,6 +4,7 @@
 #include "app/Batch.h"
 #include "app/CommandLine.h"
 #include "platform/Display.h"
+#include "scripts/OCLScripter.h"
 
 #include <cerrno>
 #include <climits>
@@ -85,12 +86,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!line.File.empty()) {
-    // A script named without an extension is read from the name with ".OCL".
-    std::string file = line.File;
-    struct stat info {};
-    if (!IsDeckName(file) && stat(file.c_str(), &info) != 0 &&
-        file.find('.', file.find_last_of('/') + 1) == std::string::npos)
-      file += ".OCL";
+    // A script is looked for as loading it will: ".OCL" added, the case of the name ignored
+    // where no file has it exactly.
+    const std::string file = IsDeckName(line.File) ? line.File : ScriptFileName(line.File);
     if (!UsableFile(file)) return ExitUsage;
   }
   const std::string programFile = ProgramFile(argv[0]);

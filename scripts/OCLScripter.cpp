@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 // Entries 0 to 15 and 90 are no words: lower case or symbols ("endoffile " ends with a blank), so
 // that no upper-cased word matches them.
@@ -139,6 +141,30 @@ std::string Visible(uint8_t c) {
   return std::string("\\x") + Hex[c >> 4] + Hex[c & 15];
 }
 
+bool IsFile(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A file in the folder of name whose name equals name's ignoring case; empty when none does.
+std::string FileIgnoringCase(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string wanted = Upper(name.substr(folder.size()));
+  std::string found;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    // The first in name order, so that the choice does not depend on the folder's order.
+    const std::string candidate = entry->d_name;
+    if (Upper(candidate) == wanted && IsFile(folder + candidate) &&
+        (found.empty() || folder + candidate < found))
+      found = folder + candidate;
+  }
+  ::closedir(dir);
+  return found;
+}
+
 std::string ReadWholeFile(const std::string& name) {
   const TFileText file = ReadFileText(name);
   if (!file.Opened)
@@ -166,6 +192,14 @@ TFileText ReadFileText(const std::string& name) {
   return result;
 }
 
+std::string ScriptFileName(const std::string& name) {
+  const std::string wanted = HasExtension(name) ? name : name + ".OCL";
+  if (IsFile(wanted)) return wanted;
+  if (std::string found = FileIgnoringCase(wanted); !found.empty()) return found;
+  if (wanted != name && IsFile(name)) return name;
+  return wanted;
+}
+
 void ScriptTrace(const std::string& text) {
   if (TraceScripts) SendTraceLine("S" + text);
 }
@@ -175,7 +209,7 @@ TOCLScripter::TOCLScripter(TScriptContext* context)
 
 void TOCLScripter::Load(const std::string& fileName) {
   ScriptTrace("Script Load " + fileName);
-  FileName = HasExtension(fileName) ? fileName : fileName + ".OCL";
+  FileName = ScriptFileName(fileName);
   UseCMCFile = true;
   Source = std::make_shared<const std::string>(ReadWholeFile(FileName));
   Begin();

@@ -151,6 +151,12 @@ struct TFileText {
 };
 TFileText ReadFileText(const std::string& name);
 
+// The file a script name stands for: the name with ".OCL" when it has none. Where no file has
+// that name exactly, one in the same folder whose name differs only in case (a word after EXEC is
+// upper-cased); where there is neither, a file of the name as given. When nothing is found, the
+// name with ".OCL", for the message.
+std::string ScriptFileName(const std::string& name);
+
 // ScriptTrace: a script line (kind S), sent only while script tracing is on.
 void ScriptTrace(const std::string& text);
 

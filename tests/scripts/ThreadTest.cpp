@@ -184,6 +184,32 @@ TEST_F(ScriptThreadTest, ExecTextIsSharedAndBounded) {
   AwaitIdle();
 }
 
+// A name is looked up as given, with ".OCL" added when it has no extension, and without regard to
+// case when no file has it exactly: EXEC upper-cases a word.
+TEST_F(ScriptThreadTest, ScriptNamesIgnoreCaseWhenTheExactNameIsMissing) {
+  Folder.Write("sub.OCL", "");
+  Folder.Write("low.ocl", "");
+  Folder.Write("PLAIN", "");
+  Folder.Write("BOTH", "");
+  Folder.Write("BOTH.OCL", "");
+  Folder.Write("Exact.OCL", "");
+  Folder.Write("EXACT.OCL", "");
+  struct TCase {
+    const char* Name;
+    const char* Found;
+  } cases[] = {
+      {"SUB", "sub.OCL"},     {"sub", "sub.OCL"},         {"LOW", "low.ocl"},
+      {"low", "low.ocl"},     {"PLAIN", "PLAIN"},         {"BOTH", "BOTH.OCL"},
+      {"Exact", "Exact.OCL"}, {"exact.ocl", "EXACT.OCL"}, {"NONE", "NONE.OCL"},
+      {"none.x", "none.x"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ScriptFileName(Folder.Name(c.Name)), Folder.Name(c.Found)) << c.Name;
+  Folder.Write("run.ocl", "SWITCH E ON");
+  Load(Folder.Write("MAIN.OCL", "EXEC '" + Folder.Name("RUN") + "'"));
+  EXPECT_EQ(Switches(), std::vector<long>{5});
+}
+
 TEST_F(ScriptThreadTest, OptionAndContinue) {
   Load(Folder.Write("O.OCL", "DISPLAY 'MOUNT TAPE' + CRLF + OPTION('DONE') + CRLF + OPTION('QUIT')"
                              "\nIF OPTNUM = 2 SWITCH B ON\nDISPLAY 'next'\nIF OPTNUM = 0 SWITCH A "
