@@ -8,7 +8,8 @@
 //
 // The caller streams its text through Write; only a small buffer is held, never the whole file.
 // What was written can be read back and thrown away again before the commit (a print spooled
-// through the run). Any thread; one object per file being written.
+// through the run). A temporary file left by a process that was killed is removed when the next
+// one for the same target is created. Any thread; one object per file being written.
 #include "platform/Exception.h"
 
 #include <cstdint>
