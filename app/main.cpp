@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,15 @@ int main(int argc, char** argv) {
     line.Batch = true;
   }
   if (!line.Batch) return RunWindows(programFile, argc, argv);
-  const int status = RunBatch(line, programFile);
+  int status;
+  try {
+    status = RunBatch(line, programFile);
+  } catch (const std::exception& e) {
+    // What the run could not do without (memory, a thread for the processor) ends it with a
+    // message, as any other stop, rather than with an abort.
+    std::fprintf(stderr, "tavro: %s\n", e.what());
+    status = ExitStopped;
+  }
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -270,3 +270,20 @@ TEST_F(BatchTest, EndlessOutputInLittleMemory) {
   EXPECT_LT(punch.Errors.size(), 1000u) << "told once";
   EXPECT_EQ(File("TAVRO.PRN"), "") << "the output so far is saved";
 }
+
+// However little memory there is, a run ends with a message and one of its documented statuses:
+// never an abort, never a loop.
+TEST_F(BatchTest, EveryRunInLittleMemoryEndsWithADocumentedStatus) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  for (rlim_t megabytes : {4, 8, 12, 16, 24, 40}) {
+    for (const char* deck : {"PRINTLOOP.CRD", "PUNCHLOOP.CRD"}) {
+      TRun run = Tavro({"--batch", "--timeout", "1", Deck(deck)}, megabytes << 20);
+      EXPECT_TRUE(run.Status == 1 || run.Status == 3)
+          << deck << " in " << megabytes << " MB: " << run.Status << " " << run.Errors;
+      EXPECT_FALSE(run.Errors.empty()) << deck << " in " << megabytes << " MB";
+      EXPECT_LT(run.Errors.size(), 1000u) << deck << " in " << megabytes << " MB";
+    }
+  }
+}
