@@ -4,12 +4,14 @@
 #include "app/Batch.h"
 #include "machine/CommandLine.h"
 #include "platform/Display.h"
+#include "scripts/OCLScripter.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -85,12 +87,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!line.File.empty()) {
-    // A script named without an extension is read from the name with ".OCL".
-    std::string file = line.File;
-    struct stat info {};
-    if (!IsDeckName(file) && stat(file.c_str(), &info) != 0 &&
-        file.find('.', file.find_last_of('/') + 1) == std::string::npos)
-      file += ".OCL";
+    // A script is looked for as loading it will: ".OCL" added, the case of the name ignored
+    // where no file has it exactly.
+    const std::string file = IsDeckName(line.File) ? line.File : ScriptFileName(line.File);
     if (!UsableFile(file)) return ExitUsage;
   }
   const std::string programFile = ProgramFile(argv[0]);
@@ -99,7 +98,15 @@ int main(int argc, char** argv) {
     line.Batch = true;
   }
   if (!line.Batch) return RunWindows(programFile, argc, argv);
-  const int status = RunBatch(line, programFile);
+  int status;
+  try {
+    status = RunBatch(line, programFile);
+  } catch (const std::exception& e) {
+    // What the run could not do without (memory, a thread for the processor) ends it with a
+    // message, as any other stop, rather than with an abort.
+    std::fprintf(stderr, "tavro: %s\n", e.what());
+    status = ExitStopped;
+  }
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -19,15 +20,30 @@ int Usage(std::ostream& err) {
   return 2;
 }
 
-// Replaces the file only once all of it is written: a failed write keeps the earlier deck.
-bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::ostream& err) {
+// Writes the file whole beside its target, which it does not yet replace; null, with the reason
+// told, when it cannot.
+std::unique_ptr<TAtomicFile> WriteLines(const std::string& path,
+                                        const std::vector<std::string>& lines, std::ostream& err) {
   try {
-    TAtomicFile file(path);
+    auto file = std::make_unique<TAtomicFile>(path);
     for (const std::string& line : lines) {
-      file.Write(line);
-      file.Write("\n");
+      file->Write(line);
+      file->Write("\n");
     }
-    file.Commit();
+    file->Finish();
+    return file;
+  } catch (const Exception& e) {
+    err << "tavro-asm: " << e.what() << "\n";
+    return nullptr;
+  }
+}
+
+// Replaces the targets of files all written whole; false, with the reason told, when a rename
+// fails.
+bool Replace(const std::vector<TAtomicFile*>& files, std::ostream& err) {
+  try {
+    for (TAtomicFile* file : files)
+      if (file != nullptr) file->Commit();
     return true;
   } catch (const Exception& e) {
     err << "tavro-asm: " << e.what() << "\n";
@@ -85,7 +101,7 @@ std::string AssemblerHelp() {
          "\n"
          "Errors are reported as SOURCE:LINE: error: text, and no deck is written then; the\n"
          "listing is written in any case. A deck or listing replaces its file only when written\n"
-         "whole.\n"
+         "whole, and a deck and its listing only both together.\n"
          "Exit status: 0 done, 1 errors in the source, a source that cannot be read, or a deck\n"
          "or listing that cannot be written, 2 bad arguments.\n";
 }
@@ -121,14 +137,25 @@ int AssemblerCommand(const std::vector<std::string>& args, std::ostream& err) {
   for (const TAsmMessage& m : assembly.Messages)
     err << source << ":" << m.Line << ": " << (m.Warning ? "warning: " : "error: ") << m.Text
         << "\n";
-  bool written = listingName.empty() || WriteLines(listingName, FormatListing(assembly), err);
-  if (assembly.Failed()) return 1;
+  // The listing is written even for a source with errors; when there is a deck, both are written
+  // before either is replaced, so that a build tool never finds a new deck beside an old listing
+  // or the reverse.
+  std::unique_ptr<TAtomicFile> listing;
+  if (!listingName.empty()) listing = WriteLines(listingName, FormatListing(assembly), err);
+  const bool listed = listingName.empty() || listing != nullptr;
   std::vector<std::string> deck;
   try {
-    deck = BuildDeck(assembly);
+    if (!assembly.Failed()) deck = BuildDeck(assembly);
   } catch (const Exception& e) {
     err << "tavro-asm: " << e.what() << "\n";
+    Replace({listing.get()}, err);
     return 1;
   }
-  return WriteLines(deckName, deck, err) && written ? 0 : 1;
+  if (assembly.Failed()) {
+    Replace({listing.get()}, err);
+    return 1;
+  }
+  std::unique_ptr<TAtomicFile> deckFile = WriteLines(deckName, deck, err);
+  if (deckFile == nullptr || !listed) return 1;
+  return Replace({listing.get(), deckFile.get()}, err) ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 // The command tavro-asm SOURCE [-o DECK.CRD] [-l LISTING]. Without -o the deck is SOURCE with
 // the extension .CRD. Messages go to err as "SOURCE:LINE: error: text". The listing is written
 // even when the source has errors; the deck only when it has none. Each replaces its file only
-// when written whole: a failed write leaves the earlier file as it was.
+// when written whole, and a deck and its listing only both together: a failed write leaves both
+// earlier files as they were.
 #include <ostream>
 #include <string>
 #include <vector>

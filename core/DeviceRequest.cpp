@@ -4,6 +4,8 @@
 #include "core/Registers.h"
 #include "platform/Dialogs.h"
 
+#include <new>
+
 namespace {
 // Runs one request under the device's lock and returns the message of its failure, if any. The
 // error box is shown after the lock is released: the window may need the device while the box is
@@ -16,6 +18,11 @@ std::string Carry(TDevice& device, const std::function<void()>& operation) {
     // A storage check while the device moved data: the machine stops as for any device error.
     SetStop(MachineCheck, e.Message() + std::to_string(e.Address));
     return e.what();
+  } catch (const std::bad_alloc&) {
+    // Running on would fail the same way at every request: the machine stops, its output so far
+    // kept.
+    SetStop(MachineCheck, "Out of memory at: " + std::to_string(InstrAddr.Get()));
+    return "Out of memory";
   } catch (const std::exception& e) {
     return e.what();
   }

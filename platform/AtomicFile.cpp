@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,11 +24,44 @@ std::string Folder(const std::string& path) {
 
 // Beside the target, so that the rename stays within one file system; short, so that a target
 // whose name is already at the length limit still gets one.
+std::string TemporaryBase(const std::string& target) {
+  return "." + target.substr(Folder(target).size()).substr(0, 32) + ".";
+}
+
 std::string TemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  std::string base = target.substr(Folder(target).size()).substr(0, 32);
-  return Folder(target) + "." + base + "." + std::to_string(::getpid()) + "." +
+  return Folder(target) + TemporaryBase(target) + std::to_string(::getpid()) + "." +
          std::to_string(counter++) + ".tmp";
+}
+
+// The process that made a temporary file of ours for target, from its name; 0 when the name is
+// not one of ours.
+pid_t OwnerOf(const std::string& name, const std::string& base) {
+  if (name.size() <= base.size() + 4 || name.compare(0, base.size(), base) != 0 ||
+      name.compare(name.size() - 4, 4, ".tmp") != 0)
+    return 0;
+  const std::string rest = name.substr(base.size(), name.size() - base.size() - 4);
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos ||
+      rest.find_first_not_of("0123456789.") != std::string::npos ||
+      rest.find('.', dot + 1) != std::string::npos || dot + 1 == rest.size() || dot > 9)
+    return 0;
+  return static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+}
+
+// A process killed while it wrote target (a print spooled through a run, a save cut short) leaves
+// its temporary file behind; nothing else would ever remove it. A file whose process is alive, or
+// may be (another user's), is left alone.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string folder = Folder(target), base = TemporaryBase(target);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t owner = OwnerOf(entry->d_name, base);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlink((folder + entry->d_name).c_str());
+  }
+  ::closedir(dir);
 }
 
 void SyncFolder(const std::string& path) {
@@ -60,10 +95,11 @@ TAtomicFile::TAtomicFile(std::string fileName) : Name(std::move(fileName)) {
     if (S_ISREG(info.st_mode)) target = resolved;
     std::free(resolved);
   }
+  RemoveStaleTemporaries(target);
   for (int attempt = 0; Handle < 0; ++attempt) {
     TempName = TemporaryName(target);
-    // 0666 before the umask, as any new file gets.
-    Handle = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // 0666 before the umask, as any new file gets. Readable for ReadBack.
+    Handle = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (Handle < 0 && (errno != EEXIST || attempt > 100)) {
       int error = errno;
       TempName.clear();
@@ -119,7 +155,27 @@ void TAtomicFile::Send(std::string_view text) {
   }
 }
 
-void TAtomicFile::Commit() {
+void TAtomicFile::ReadBack(uint64_t offset, char* data, size_t size) {
+  if (!CanReadBack()) Fail(EBADF);
+  Flush();
+  while (size > 0) {
+    ssize_t n = ::pread(Handle, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(n < 0 ? errno : EIO);
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+}
+
+void TAtomicFile::Truncate() {
+  if (!CanReadBack()) Fail(EBADF);
+  Buffer.clear();
+  if (::ftruncate(Handle, 0) != 0 || ::lseek(Handle, 0, SEEK_SET) != 0) Fail(errno);
+}
+
+void TAtomicFile::Finish() {
+  if (Finished) return;
   if (Handle < 0) Fail(EBADF);
   Flush();
   // The sync keeps a crash from leaving the target empty where the old contents stood, so it is
@@ -132,6 +188,11 @@ void TAtomicFile::Commit() {
   int handle = Handle;
   Handle = -1;
   if (::close(handle) != 0) Fail(errno);
+  Finished = true;
+}
+
+void TAtomicFile::Commit() {
+  Finish();
   if (TempName.empty()) return;
   if (::rename(TempName.c_str(), TargetName.c_str()) != 0) Fail(errno);
   TempName.clear();

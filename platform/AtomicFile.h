@@ -7,9 +7,12 @@
 // can any program's output, and a write error still shows in the write or the close.
 //
 // The caller streams its text through Write; only a small buffer is held, never the whole file.
-// Any thread; one object per file being written.
+// What was written can be read back and thrown away again before the commit (a print spooled
+// through the run). A temporary file left by a process that was killed is removed when the next
+// one for the same target is created. Any thread; one object per file being written.
 #include "platform/Exception.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,9 +45,20 @@ public:
 
   // Throws EFileWrite "Unable to write to <name>: <reason>" (the temporary file is removed then).
   void Write(std::string_view text);
-  // Writes what is buffered, syncs, and renames the temporary file over the target. Throws
-  // EFileWrite as Write does; the target is then as it was before.
+  // Writes what is buffered and syncs: all that a full disk can fail. Only the rename is left,
+  // so several files can all be written before any is replaced. Throws EFileWrite as Write does.
+  void Finish();
+  // Finishes, and renames the temporary file over the target. Throws EFileWrite as Write does;
+  // the target is then as it was before.
   void Commit();
+
+  // Whether ReadBack and Truncate work: not for a device or a pipe, which is written straight.
+  bool CanReadBack() const { return !TempName.empty() && Handle >= 0; }
+  // Copies size bytes written so far, from offset on, to data. Throws EFileWrite as Write does,
+  // and for a read past what was written.
+  void ReadBack(uint64_t offset, char* data, size_t size);
+  // Throws away everything written so far.
+  void Truncate();
 
   const std::string& FileName() const { return Name; }
 
@@ -58,6 +72,7 @@ private:
   std::string TargetName; // Name, or the file a symbolic link of that name points at
   std::string TempName;   // empty when writing straight to a device or a pipe
   bool Replacing = false; // a regular file of that name was there before
+  bool Finished = false;
   int Handle = -1;
   std::string Buffer;
 };

@@ -1,8 +1,10 @@
 #include "platform/Thread.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
 
 #include <exception>
+#include <system_error>
 
 TThread::~TThread() {
   Stop();
@@ -15,16 +17,21 @@ void TThread::Resume() {
   std::lock_guard guard(Lock);
   if (TerminatedFlag) return;
   if (!Worker.joinable()) {
-    Worker = std::thread([this] {
-      // An exception escaping here would end the whole program; report it and end the thread.
-      try {
-        Execute();
-      } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
-      } catch (...) {
-        ShowErrorBox("Unknown exception");
-      }
-    });
+    try {
+      Worker = std::thread([this] {
+        // An exception escaping here would end the whole program; report it and end the thread.
+        try {
+          Execute();
+        } catch (const std::exception& e) {
+          ShowErrorBox(e.what());
+        } catch (...) {
+          ShowErrorBox("Unknown exception");
+        }
+      });
+    } catch (const std::system_error& e) {
+      // No memory or no process left for it: the caller's failure, not the program's end.
+      throw Exception(std::string("Cannot start a thread: ") + e.what());
+    }
     WorkerId = Worker.get_id();
     return;
   }

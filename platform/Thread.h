@@ -21,7 +21,8 @@ public:
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  // Any thread: start the thread on the first call, wake it on later ones.
+  // Any thread: start the thread on the first call, wake it on later ones. Throws Exception when
+  // the system cannot start it.
   void Resume();
   // Any thread: ask the thread to end and wake it; Execute() must then return soon.
   void Terminate();

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 // Entries 0 to 15 and 90 are no words: lower case or symbols ("endoffile " ends with a blank), so
 // that no upper-cased word matches them.
@@ -131,6 +133,38 @@ bool HasExtension(const std::string& name) {
   return name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
 }
 
+// A byte as a message shows it: a control character but the tab as its code, which a terminal
+// neither hides nor acts on (a NUL would end the message, the end-of-file byte show as garbage).
+std::string Visible(uint8_t c) {
+  if ((c >= 32 && c != 127) || c == '\t') return std::string(1, static_cast<char>(c));
+  static const char Hex[] = "0123456789ABCDEF";
+  return std::string("\\x") + Hex[c >> 4] + Hex[c & 15];
+}
+
+bool IsFile(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A file in the folder of name whose name equals name's ignoring case; empty when none does.
+std::string FileIgnoringCase(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string wanted = Upper(name.substr(folder.size()));
+  std::string found;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    // The first in name order, so that the choice does not depend on the folder's order.
+    const std::string candidate = entry->d_name;
+    if (Upper(candidate) == wanted && IsFile(folder + candidate) &&
+        (found.empty() || folder + candidate < found))
+      found = folder + candidate;
+  }
+  ::closedir(dir);
+  return found;
+}
+
 std::string ReadWholeFile(const std::string& name) {
   const TFileText file = ReadFileText(name);
   if (!file.Opened)
@@ -158,6 +192,14 @@ TFileText ReadFileText(const std::string& name) {
   return result;
 }
 
+std::string ScriptFileName(const std::string& name) {
+  const std::string wanted = HasExtension(name) ? name : name + ".OCL";
+  if (IsFile(wanted)) return wanted;
+  if (std::string found = FileIgnoringCase(wanted); !found.empty()) return found;
+  if (wanted != name && IsFile(name)) return name;
+  return wanted;
+}
+
 void ScriptTrace(const std::string& text) {
   if (TraceScripts) SendTraceLine("S" + text);
 }
@@ -167,16 +209,21 @@ TOCLScripter::TOCLScripter(TScriptContext* context)
 
 void TOCLScripter::Load(const std::string& fileName) {
   ScriptTrace("Script Load " + fileName);
-  FileName = HasExtension(fileName) ? fileName : fileName + ".OCL";
+  FileName = ScriptFileName(fileName);
   UseCMCFile = true;
-  Source = ReadWholeFile(FileName);
+  Source = std::make_shared<const std::string>(ReadWholeFile(FileName));
   Begin();
 }
 
 void TOCLScripter::LoadText(const std::string& fileName, std::string text) {
   FileName = fileName;
-  Source = std::move(text);
+  Source = std::make_shared<const std::string>(std::move(text));
   Begin();
+}
+
+void TOCLScripter::ShareText(std::shared_ptr<const std::string> text) {
+  // Only the same text: the read position and line stay as they are.
+  if (text != nullptr && text != Source && *text == *Source) Source = std::move(text);
 }
 
 void TOCLScripter::Begin() {
@@ -195,15 +242,18 @@ void TOCLScripter::SetState(uint8_t state) {
 
 void TOCLScripter::NextChar() {
   if (ChWasLineFeed) ++ChLine;
-  if (Position >= Source.size()) {
+  const std::string& source = *Source;
+  if (Position >= source.size()) {
     Ch = 26;
-    ChPosition = static_cast<uint32_t>(Source.size());
+    ChPosition = static_cast<uint32_t>(source.size());
     ChWasLineFeed = false;
     return;
   }
   ChPosition = Position;
-  Ch = static_cast<uint8_t>(Source[Position++]);
-  ChWasLineFeed = Ch == '\n';
+  Ch = static_cast<uint8_t>(source[Position++]);
+  // A line ends with LF, CR LF or a CR alone.
+  ChWasLineFeed =
+      Ch == '\n' || (Ch == '\r' && (Position >= source.size() || source[Position] != '\n'));
 }
 
 void TOCLScripter::NextToken() {
@@ -257,6 +307,9 @@ void TOCLScripter::NextToken() {
     NextChar();
     while (Ch != '\'') {
       if (Ch == '\r' || Ch == '\n' || Ch == 26) SyntaxError("Unterminated string");
+      // A NUL would end the text wherever it is shown or used as a file name.
+      if (Ch == 0)
+        throw EScriptError("Invalid character in string: \"" + Visible(Ch) + "\"", ChLine);
       TokenText += static_cast<char>(Ch);
       NextChar();
     }
@@ -264,7 +317,7 @@ void TOCLScripter::NextToken() {
   } else if (Ch == '&') {
     TokenText = "&";
     NextChar();
-    if (!IsDigit(Ch)) SyntaxError(std::string("Invalid Parameter specifier: &") + char(Ch));
+    if (!IsDigit(Ch)) SyntaxError("Invalid Parameter specifier: &" + Visible(Ch));
     TokenValue = Ch - '0';
     NextChar();
     TokenKind = TkString;
@@ -286,7 +339,7 @@ void TOCLScripter::NextToken() {
                                     TkLeftParen, TkRightParen, TkLeftBracket, TkRightBracket};
     const char* symbol = Ch != 0 ? std::strchr(Symbols, Ch) : nullptr;
     if (symbol == nullptr)
-      throw EScriptError(std::string("Invalid character: \"") + char(Ch) + "\"", TokenLine);
+      throw EScriptError("Invalid character: \"" + Visible(Ch) + "\"", TokenLine);
     TokenText = std::string(1, char(Ch));
     TokenKind = Kinds[symbol - Symbols];
     NextChar();
@@ -294,7 +347,10 @@ void TOCLScripter::NextToken() {
 }
 
 void TOCLScripter::SyntaxError(const std::string& message) const {
-  throw EScriptError(message + ": \"" + TokenText + "\"", TokenLine);
+  std::string shown;
+  for (char c : TokenText)
+    shown += Visible(static_cast<uint8_t>(c));
+  throw EScriptError(message + ": \"" + shown + "\"", TokenLine);
 }
 
 void TOCLScripter::Expected(const std::string& what) const {

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TOCLDisplay;
@@ -150,6 +151,12 @@ struct TFileText {
 };
 TFileText ReadFileText(const std::string& name);
 
+// The file a script name stands for: the name with ".OCL" when it has none. Where no file has
+// that name exactly, one in the same folder whose name differs only in case (a word after EXEC is
+// upper-cased); where there is neither, a file of the name as given. When nothing is found, the
+// name with ".OCL", for the message.
+std::string ScriptFileName(const std::string& name);
+
 // ScriptTrace: a script line (kind S), sent only while script tracing is on.
 void ScriptTrace(const std::string& text);
 
@@ -188,6 +195,9 @@ public:
   // The line of the statement being run, for failures that are not script errors.
   unsigned StatementLine() const { return StatementStart; }
   const std::string& ScriptFile() const { return FileName; }
+  // The script's text, which scripts of the same text share (EXEC of a script by itself).
+  const std::shared_ptr<const std::string>& Text() const { return Source; }
+  void ShareText(std::shared_ptr<const std::string> text);
   uint64_t Serial() const { return SerialNumber; }
 
   // Nothing but parsing: every statement is read and checked, none carried out.
@@ -248,7 +258,7 @@ private:
 
   TScriptContext* Context;
   std::string FileName;
-  std::string Source;
+  std::shared_ptr<const std::string> Source = std::make_shared<const std::string>();
   uint32_t Position = 0; // read position: just past Ch
   uint32_t ChPosition = 0;
   unsigned ChLine = 1;

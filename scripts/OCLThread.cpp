@@ -7,6 +7,7 @@
 #include "scripts/ScriptHost.h"
 
 #include <exception>
+#include <unordered_set>
 
 TOCLThread::TOCLThread(TScriptHost& host, TOCLDisplay& display)
     : HostRef(host), DisplayRef(display) {}
@@ -129,6 +130,21 @@ void TOCLThread::Exec(const std::string& file, const TScriptParams& params) {
   loading.Params = params;
   PushScript(std::move(script));
   loading.Load(file);
+  // A script that EXECs itself shares its text with its callers; the text of different scripts
+  // is bounded, as their number is.
+  std::unordered_set<const std::string*> counted;
+  size_t held = 0;
+  for (auto caller = Callers.rbegin(); caller != Callers.rend(); ++caller) {
+    if (*caller == nullptr) continue;
+    loading.ShareText((*caller)->Text());
+    if (counted.insert((*caller)->Text().get()).second) held += (*caller)->Text()->size();
+  }
+  if (counted.insert(loading.Text().get()).second) held += loading.Text()->size();
+  if (held > MaxHeldText) {
+    PopScript();
+    throw Exception("Scripts waiting for EXEC would hold " + std::to_string(held) +
+                    " bytes of script text, more than " + std::to_string(MaxHeldText));
+  }
   Publish();
 }
 

@@ -59,6 +59,8 @@ public:
   // The most scripts that may wait for an EXEC: a script that EXECs itself without end would
   // otherwise take memory without end.
   static constexpr size_t MaxCallers = 1000;
+  // The most bytes of script text they may hold, a text shared by several counted once.
+  size_t MaxHeldText = 64 << 20;
 
 protected:
   void Execute() override;

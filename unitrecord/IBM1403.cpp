@@ -10,6 +10,19 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace {
+// The print as the display reads it: the newest lines from memory, older ones from the file.
+class TPrintSource : public TRecordSource {
+public:
+  explicit TPrintSource(const TPrintSpool& print) : Print(print) {}
+  size_t Count() const override { return Print.size(); }
+  std::string_view Record(size_t index) const override { return Print[index]; }
+
+private:
+  const TPrintSpool& Print;
+};
+} // namespace
+
 TPrinterForm::TPrinterForm(TPrinter1403& printer, QWidget* parent)
     : QWidget(parent, Qt::Window), Printer1403(printer) {
   CreateControls();
@@ -52,7 +65,8 @@ void TPrinterForm::CreateControls() {
 
 void TPrinterForm::FormCreate() {
   setWindowTitle(QStringLiteral("IBM Emulation - 1403 Printer"));
-  Printer->SetRecords(&Printer1403.PrintList(), &Printer1403.Lock());
+  PrintSource = std::make_unique<TPrintSource>(Printer1403.Print());
+  Printer->SetSource(PrintSource.get(), &Printer1403.Lock());
   Printer->Loaded(this);
   RegisterWindow(TWindowId::Printer, this);
   FormResize();

@@ -19,6 +19,7 @@
 class QCheckBox;
 class QLabel;
 class QTimer;
+class TRecordSource;
 class TUnitRecordDisplay;
 
 class TPrinterForm : public QWidget, public TMessageTarget {
@@ -53,5 +54,6 @@ private:
   void PrinterChanged();
 
   TPrinter1403& Printer1403;
+  std::unique_ptr<TRecordSource> PrintSource;
   std::unique_ptr<TNoticeConnection> PrinterNotice;
 };

@@ -4,10 +4,214 @@
 #include "core/Exceptions.h"
 #include "core/Registers.h"
 #include "core/Storage.h"
+#include "platform/AtomicFile.h"
 #include "unitrecord/TextFile.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+constexpr std::string_view LineEnd = "\r\n";
+
+// Where a print is spooled when it cannot be spooled beside its file.
+std::string ScratchName() {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/tavro-print";
+}
+} // namespace
+
+TPrintSpool::TPrintSpool(std::string fileName, TPrintSpoolShape shape)
+    : FileName(std::move(fileName)), Shape(shape), Stride(shape.Stride) {}
+
+TPrintSpool::~TPrintSpool() = default;
+
+void TPrintSpool::Open() {
+  // A device or a pipe is written at the end only, as before: opening a pipe waits for its reader.
+  struct stat info {};
+  const bool special = ::stat(FileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  if (!special) {
+    try {
+      File = std::make_unique<TAtomicFile>(FileName);
+      Direct = File->CanReadBack();
+    } catch (const EFileWrite&) {
+      // An unwritable folder: the final copy tells it, as a save at the end always did.
+    }
+  }
+  if (File != nullptr && Direct) return;
+  File = std::make_unique<TAtomicFile>(ScratchName());
+  Direct = false;
+}
+
+void TPrintSpool::Write(std::string_view text) {
+  if (!Failure.empty()) return;
+  try {
+    if (File == nullptr) Open();
+    File->Write(text);
+  } catch (const EFileWrite& e) {
+    Failure = e.what();
+    FailureReason = e.Reason();
+    File.reset();
+    throw;
+  }
+}
+
+void TPrintSpool::Remember(std::string_view line) {
+  if (Count % Stride == 0) {
+    if (Offsets.size() == Shape.IndexSize) {
+      // Every other offset goes: the index stays the same size for a print twice as long.
+      for (size_t i = 0; i < Shape.IndexSize / 2; ++i)
+        Offsets[i] = Offsets[2 * i];
+      Offsets.resize(Shape.IndexSize / 2);
+      Stride *= 2;
+    }
+    if (Count % Stride == 0) Offsets.push_back(Bytes);
+  }
+  if (Tail.empty()) {
+    Tail.resize(Shape.TailLines * PrintLineLength);
+    TailLength.resize(Shape.TailLines);
+  }
+  const size_t slot = Count % Shape.TailLines,
+               length = std::min<size_t>(line.size(), PrintLineLength);
+  std::copy_n(line.data(), length, Tail.data() + slot * PrintLineLength);
+  TailLength[slot] = static_cast<uint8_t>(length);
+  ++Count;
+  Bytes += line.size() + LineEnd.size();
+}
+
+void TPrintSpool::Add(std::string_view line, size_t emptyAfter) {
+  Remember(line);
+  for (size_t i = 0; i < emptyAfter; ++i)
+    Remember({});
+  std::string text;
+  text.reserve(line.size() + (1 + emptyAfter) * LineEnd.size());
+  text.append(line).append(LineEnd);
+  for (size_t i = 0; i < emptyAfter; ++i)
+    text.append(LineEnd);
+  Write(text);
+}
+
+void TPrintSpool::AddEmpty(size_t count) {
+  if (count == 0) return;
+  std::string text;
+  text.reserve(count * LineEnd.size());
+  for (size_t i = 0; i < count; ++i) {
+    Remember({});
+    text.append(LineEnd);
+  }
+  Write(text);
+}
+
+void TPrintSpool::Clear() {
+  Count = 0;
+  Bytes = 0;
+  Stride = Shape.Stride;
+  Offsets.clear();
+  for (TBlock& block : Blocks)
+    block = TBlock();
+  Failure.clear();
+  FailureReason.clear();
+  if (File == nullptr) return;
+  if (!File->CanReadBack()) {
+    File.reset();
+    return;
+  }
+  try {
+    File->Truncate();
+  } catch (const EFileWrite&) {
+    File.reset(); // made afresh at the next line
+  }
+}
+
+std::string_view TPrintSpool::operator[](size_t index) const {
+  if (index + Shape.TailLines >= Count) {
+    const size_t slot = index % Shape.TailLines;
+    return {Tail.data() + slot * PrintLineLength, TailLength[slot]};
+  }
+  if (!Failure.empty() || File == nullptr || !File->CanReadBack()) return {};
+  try {
+    const TBlock& block = BlockOf(index);
+    const TLineRef line = block.Lines[index - block.First];
+    return std::string_view(block.Text).substr(line.Start, line.Length);
+  } catch (const EFileWrite&) {
+    // The file is gone (a write behind the read failed); the next line printed tells it.
+    return {};
+  }
+}
+
+const TPrintSpool::TBlock& TPrintSpool::BlockOf(size_t index) const {
+  for (TBlock& block : Blocks)
+    if (block.First != SIZE_MAX && index >= block.First &&
+        index - block.First < block.Lines.size()) {
+      block.Used = ++Uses;
+      return block;
+    }
+  TBlock& block =
+      *std::min_element(Blocks.begin(), Blocks.end(),
+                        [](const TBlock& a, const TBlock& b) { return a.Used < b.Used; });
+  const size_t j = index / Stride, lines = std::min(Stride, Count - j * Stride);
+  const uint64_t begin = Offsets[j], end = j + 1 < Offsets.size() ? Offsets[j + 1] : Bytes;
+  block.First = SIZE_MAX;
+  block.Text.resize(end - begin);
+  File->ReadBack(begin, block.Text.data(), block.Text.size());
+  ReadBackCount += lines;
+  // Printed lines are PrintLineLength characters, empty ones none. A printed line that itself
+  // begins with CR LF (a mapping string may hold them) reads back as an empty line, and the rest
+  // of its block shifts; the file is right either way.
+  const std::string_view text = block.Text;
+  block.Lines.clear();
+  size_t pos = 0;
+  while (block.Lines.size() < lines) {
+    size_t length;
+    if (pos >= text.size() || text.substr(pos, 2) == LineEnd)
+      length = 0;
+    else if (text.substr(pos + PrintLineLength, 2) == LineEnd)
+      length = PrintLineLength;
+    else
+      length = std::min(text.find(LineEnd, pos), text.size()) - pos;
+    block.Lines.push_back(
+        {static_cast<uint32_t>(std::min(pos, text.size())), static_cast<uint32_t>(length)});
+    pos += length + LineEnd.size();
+  }
+  block.First = j * Stride;
+  block.Used = ++Uses;
+  return block;
+}
+
+template <class F> void TPrintSpool::ForEachPiece(F&& write) const {
+  if (!Failure.empty()) throw EFileWrite(Failure, FailureReason);
+  if (File == nullptr) return;
+  std::string piece;
+  for (uint64_t offset = 0; offset < Bytes; offset += piece.size()) {
+    piece.resize(static_cast<size_t>(std::min<uint64_t>(Bytes - offset, 1 << 20)));
+    File->ReadBack(offset, piece.data(), piece.size());
+    write(std::string_view(piece));
+  }
+}
+
+void TPrintSpool::SaveTo(const std::string& fileName) const {
+  TAtomicFile out(fileName);
+  ForEachPiece([&out](std::string_view piece) { out.Write(piece); });
+  out.Commit();
+}
+
+void TPrintSpool::Commit() {
+  // Emptied whatever happens: the print has gone to its file, or could not.
+  struct TEmpty {
+    TPrintSpool& Spool;
+    ~TEmpty() {
+      Spool.File.reset();
+      Spool.Clear();
+    }
+  } empty{*this};
+  if (Failure.empty() && File != nullptr && Direct)
+    File->Commit();
+  else
+    SaveTo(FileName);
+}
+
+TPrinter1403::TPrinter1403() : Lines("TAVRO.PRN") {}
 
 void TPrinter1403::HandleRequest(const TDeviceRequest& request) {
   bool printed = false;
@@ -28,11 +232,11 @@ void TPrinter1403::HandleRequest(const TDeviceRequest& request) {
 }
 
 void TPrinter1403::Reset() {
-  Lines.clear();
+  Lines.Clear();
 }
 
 void TPrinter1403::Save(const std::string& fileName) const {
-  SaveLines(fileName, Lines);
+  Lines.SaveTo(fileName);
 }
 
 void TPrinter1403::PrintLine(bool wordMarks) {
@@ -41,7 +245,7 @@ void TPrinter1403::PrintLine(bool wordMarks) {
   map.fill(' ');
   const std::string text = MappingString.Get();
   std::copy_n(text.begin(), std::min<size_t>(text.size(), map.size()), map.begin());
-  std::string line(PrintLineLength, ' ');
+  std::array<char, PrintLineLength> line;
   char* out = line.data();
   // The code a position prints: its character, or in word-mark print 1 for a word mark, else 0.
   const unsigned shift = wordMarks ? 7 : 0, mask = wordMarks ? 1 : CellCode;
@@ -57,15 +261,13 @@ void TPrinter1403::PrintLine(bool wordMarks) {
       out[ad - 201] = map[(CoreCellRelaxed(ad) >> shift) & mask];
     BAR = 332;
   }
-  Lines.push_back(line);
-  Lines.append(Pending, {});
-  Pending = 0;
+  Lines.Add({line.data(), line.size()}, std::exchange(Pending, 0));
 }
 
 void TPrinter1403::CarriageControl(uint16_t modifier) {
   if (modifier >= 1000) {
-    Lines.append(modifier - 1000u, {});
     Pending = 0;
+    Lines.AddEmpty(modifier - 1000u);
   } else {
     Pending = modifier;
   }
@@ -75,6 +277,13 @@ void TPrinter1403::ReportLineCount() const {
   PrinterLineCount = static_cast<uint16_t>(Lines.size());
 }
 
-void TPrinter1403::WriteOutputFile() const {
-  Save("TAVRO.PRN");
+void TPrinter1403::WriteOutputFile() {
+  Lines.Commit();
+}
+
+TRecordList TPrinter1403::PrintList() const {
+  TRecordList list;
+  for (size_t i = 0; i < Lines.size(); ++i)
+    list.push_back(Lines[i]);
+  return list;
 }

@@ -98,9 +98,9 @@ std::unique_lock<std::mutex> TUnitRecordDisplay::LockList() const {
 }
 
 size_t TUnitRecordDisplay::ListSize() const {
-  if (List == nullptr) return 0;
+  if (!HasRecords()) return 0;
   auto guard = LockList();
-  return List->size();
+  return List != nullptr ? List->size() : Source->Count();
 }
 
 void TUnitRecordDisplay::SetURMode(TURMode mode) {
@@ -129,7 +129,7 @@ void TUnitRecordDisplay::Relayout(bool ownWidth) {
 }
 
 void TUnitRecordDisplay::RefreshRecords() {
-  if (List != nullptr) {
+  if (HasRecords()) {
     View.SetScrollRange(ListSize());
     // A shorter list may pull the position in, which scrolls through ScrollBarChange.
     SBRecords->setMaximum(View.ScrollMaximum());
@@ -138,7 +138,7 @@ void TUnitRecordDisplay::RefreshRecords() {
 }
 
 void TUnitRecordDisplay::ScrollTo(unsigned column, long record) {
-  if (List == nullptr || Busy) return;
+  if (!HasRecords() || Busy) return;
   Busy = true;
   int position = View.ScrollTo(column, record, ListSize());
   SBRecords->setRange(View.ScrollMinimum(), View.ScrollMaximum());
@@ -168,14 +168,16 @@ void TUnitRecordDisplay::PaintBitmap() {
   // Moved to a screen of another scale.
   if (Bitmap.devicePixelRatio() != devicePixelRatio()) MakeBitmap();
   Bitmap.fill(palette().color(QPalette::Window));
-  if (List == nullptr) return;
+  if (!HasRecords()) return;
   QPainter painter(&Bitmap);
   painter.setFont(font());
   painter.setPen(palette().color(QPalette::WindowText));
   const int ascent = QFontMetrics(font()).ascent();
   auto guard = LockList();
-  for (const TURView::TLine& line : View.Lines(List->size())) {
-    std::string_view text = View.Text((*List)[static_cast<size_t>(line.Record - 1)]);
+  const size_t count = List != nullptr ? List->size() : Source->Count();
+  for (const TURView::TLine& line : View.Lines(count)) {
+    const size_t index = static_cast<size_t>(line.Record - 1);
+    std::string_view text = View.Text(List != nullptr ? (*List)[index] : Source->Record(index));
     painter.drawText(0, line.Y + ascent,
                      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   }

@@ -97,6 +97,16 @@ private:
   long Bottom = 1; // URMRDR
 };
 
+// Records the display reads in place without their being a TRecordList (a print kept in a file).
+// Read under the lock given with it.
+class TRecordSource {
+public:
+  virtual ~TRecordSource() = default;
+  virtual size_t Count() const = 0;
+  // Valid until the next call.
+  virtual std::string_view Record(size_t index) const = 0;
+};
+
 class TUnitRecordDisplay : public QWidget {
   Q_OBJECT
 public:
@@ -114,8 +124,15 @@ public:
   // against the threads that change it; the display holds it while it reads the list.
   void SetRecords(TRecordList* records, std::mutex* lock = nullptr) {
     List = records;
+    Source = nullptr;
     ListLock = lock;
   }
+  void SetSource(const TRecordSource* source, std::mutex* lock = nullptr) {
+    List = nullptr;
+    Source = source;
+    ListLock = lock;
+  }
+  const TRecordSource* RecordSource() const { return Source; }
 
   // Measures the font, sets the width, the visible lines and the scroll bar, scrolls back to
   // record 1 and posts WM_DISPLAYWIDTH to the parent window. Runs on a font or mode change. The
@@ -147,11 +164,13 @@ private:
   void PaintBitmap();
   std::unique_lock<std::mutex> LockList() const;
   size_t ListSize() const;
+  bool HasRecords() const { return List != nullptr || Source != nullptr; }
 
   TURView View;
   QScrollBar* SBRecords;
   QImage Bitmap;
   TRecordList* List = nullptr;
+  const TRecordSource* Source = nullptr;
   std::mutex* ListLock = nullptr;
   HWND ParentWindow = nullptr;
   bool Busy = false; // ScrollTo is under way: the scroll bar's own change is no scroll

@@ -70,11 +70,17 @@ TEST_F(CommandTest, AFailedWriteKeepsTheEarlierDeckAndFails) {
   EXPECT_EQ(Read("prog.lst"), earlierListing);
   EXPECT_EQ(FileCount(), 3u) << "no temporary file left";
 
-  // A listing that cannot be written fails the command even though the deck is written.
+  // Deck and listing are replaced together or not at all: a listing that cannot be written keeps
+  // the earlier deck, and a deck that cannot be written the earlier listing.
   Err.str("");
   EXPECT_EQ(AssemblerCommand({source, "-l", "/dev/full"}, Err), 1);
   EXPECT_THAT(Err.str(), HasSubstr("Unable to write to /dev/full: No space left on device"));
-  EXPECT_NE(Read("prog.CRD"), earlierDeck);
+  EXPECT_EQ(Read("prog.CRD"), earlierDeck);
+  Err.str("");
+  EXPECT_EQ(AssemblerCommand({source, "-l", listing, "-o", "/dev/full"}, Err), 1);
+  EXPECT_THAT(Err.str(), HasSubstr("Unable to write to /dev/full: No space left on device"));
+  EXPECT_EQ(Read("prog.lst"), earlierListing);
+  EXPECT_EQ(FileCount(), 3u) << "no temporary file left";
 
   Err.str("");
   fs::create_directory(Dir / "folder.CRD");

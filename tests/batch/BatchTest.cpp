@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -33,9 +34,15 @@ protected:
     process.start(program, arguments);
   }
 
-  // Runs tavro in a fresh folder with no display.
-  TRun Tavro(const QStringList& arguments) {
+  // Runs tavro in a fresh folder with no display; with an address space of at most memory bytes
+  // when memory is given.
+  TRun Tavro(const QStringList& arguments, rlim_t memory = 0) {
     QProcess process;
+    if (memory != 0)
+      process.setChildProcessModifier([memory] {
+        const rlimit limit{memory, memory};
+        setrlimit(RLIMIT_AS, &limit);
+      });
     Start(process, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << "tavro did not end";
     TRun run;
@@ -271,4 +278,52 @@ TEST_F(BatchTest, HelpAndVersion) {
   process.start(TAVRO_BIN, {"--version"});
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_TRUE(Contains(process.readAllStandardOutput().toStdString(), "tavro "));
+}
+
+// A program that prints or punches for ever, in an address space far smaller than all it makes.
+// The print goes to its file as it is printed: the run ends at its time-out with every line. The
+// punched cards are held until saved: the run ends at the first allocation that fails, with a
+// machine check and its output so far, rather than running on failing.
+TEST_F(BatchTest, EndlessOutputInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  constexpr rlim_t Memory = 160 << 20;
+  TRun print = Tavro({"--batch", "--timeout", "2", Deck("PRINTLOOP.CRD")}, Memory);
+  EXPECT_EQ(print.Status, 3) << print.Errors;
+  EXPECT_FALSE(Contains(print.Errors, "Error")) << print.Errors;
+  QFile file(QDir(Folder.path()).filePath("TAVRO.PRN"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const qint64 size = file.size(), lines = size / 134;
+  EXPECT_EQ(size % 134, 0);
+  EXPECT_GT(lines, 100000) << "more than the printer holds in memory";
+  for (qint64 line : {qint64(0), lines / 3, lines / 2, lines - 1}) {
+    file.seek(line * 134);
+    EXPECT_EQ(file.read(134).toStdString(), Line("LOOP")) << line;
+  }
+  file.close();
+  QFile::remove(file.fileName());
+
+  TRun punch = Tavro({"--batch", "--timeout", "100", Deck("PUNCHLOOP.CRD")}, Memory);
+  EXPECT_EQ(punch.Status, 1) << punch.Errors;
+  EXPECT_TRUE(Contains(punch.Errors, "Out of memory at: ")) << punch.Errors;
+  EXPECT_LT(punch.Errors.size(), 1000u) << "told once";
+  EXPECT_EQ(File("TAVRO.PRN"), "") << "the output so far is saved";
+}
+
+// However little memory there is, a run ends with a message and one of its documented statuses:
+// never an abort, never a loop.
+TEST_F(BatchTest, EveryRunInLittleMemoryEndsWithADocumentedStatus) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  for (rlim_t megabytes : {4, 8, 12, 16, 24, 40}) {
+    for (const char* deck : {"PRINTLOOP.CRD", "PUNCHLOOP.CRD"}) {
+      TRun run = Tavro({"--batch", "--timeout", "1", Deck(deck)}, megabytes << 20);
+      EXPECT_TRUE(run.Status == 1 || run.Status == 3)
+          << deck << " in " << megabytes << " MB: " << run.Status << " " << run.Errors;
+      EXPECT_FALSE(run.Errors.empty()) << deck << " in " << megabytes << " MB";
+      EXPECT_LT(run.Errors.size(), 1000u) << deck << " in " << megabytes << " MB";
+    }
+  }
 }

@@ -186,3 +186,21 @@ TEST_F(ScriptBatchTest, TheTapeExampleRunsAWholeTapeSession) {
   EXPECT_GT(File("729IV-1.TAP").size(), 200u);
   EXPECT_EQ(File("SCRATCH.MT"), "") << "the mounted file itself is never written";
 }
+
+// A script is found as its name is given, with ".OCL" added, and without regard to case where no
+// file has the name exactly: on the command line and after EXEC, which upper-cases a word. A name
+// without extension that is itself a file runs when there is no such .OCL file.
+TEST_F(ScriptBatchTest, ScriptNamesIgnoreCaseWhenTheExactNameIsMissing) {
+  Write("low.ocl", "EXEC sub DISPLAY 'main'\n");
+  Write("sub.OCL", "DISPLAY 'sub'\n");
+  Write("PLAIN", "DISPLAY 'plain'\n");
+  struct TCase {
+    const char* Name;
+    const char* Output;
+  } cases[] = {{"low", "sub\nmain\n"}, {"LOW.OCL", "sub\nmain\n"}, {"PLAIN", "plain\n"}};
+  for (const TCase& c : cases) {
+    TSession run = Tavro({c.Name});
+    EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Errors;
+    EXPECT_EQ(run.Output, c.Output) << c.Name;
+  }
+}

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -163,3 +165,56 @@ TEST_F(AtomicFileTest, DevicesAreWrittenNotReplaced) {
 }
 
 } // namespace
+
+// What was written can be read back, buffered or not, and thrown away before the commit; a device
+// written straight cannot.
+TEST_F(AtomicFileTest, ReadBackAndTruncateBeforeTheCommit) {
+  WriteRaw("print.prn", "old");
+  TAtomicFile file(PathOf("print.prn"));
+  ASSERT_TRUE(file.CanReadBack());
+  const std::string big(100000, 'x');
+  file.Write("first ");
+  file.Write(big);
+  file.Write("last");
+  std::string back(10, '\0');
+  file.ReadBack(0, back.data(), 6);
+  EXPECT_EQ(back.substr(0, 6), "first ");
+  file.ReadBack(6 + big.size(), back.data(), 4);
+  EXPECT_EQ(back.substr(0, 4), "last");
+  EXPECT_THAT(FailureOf([&] { file.ReadBack(6 + big.size(), back.data(), 5); }),
+              HasSubstr("Unable to write to"));
+  EXPECT_EQ(ReadRaw("print.prn"), "old");
+
+  TAtomicFile again(PathOf("print.prn"));
+  again.Write("gone");
+  again.Truncate();
+  again.Write("kept");
+  again.Commit();
+  EXPECT_EQ(ReadRaw("print.prn"), "kept");
+  EXPECT_FALSE(TAtomicFile("/dev/null").CanReadBack());
+}
+
+// A process killed while it wrote a file leaves its temporary file; the next write of that file
+// removes it, and leaves those of live processes, of other files and of other programs.
+TEST_F(AtomicFileTest, TemporaryFilesOfDeadProcessesAreRemovedAtTheNextSave) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadName = ".print.prn." + std::to_string(dead) + ".0.tmp";
+  const std::vector<std::string> kept = {
+      ".other.prn." + std::to_string(dead) + ".0.tmp",                       // another file's
+      ".print.prn." + std::to_string(getppid()) + ".4.tmp",                  // a live process's
+      ".print.prn.12x.0.tmp", ".print.prn." + std::to_string(dead) + ".tmp", // not ours
+  };
+  WriteRaw(deadName, "half");
+  for (const std::string& name : kept)
+    WriteRaw(name, "other");
+  TAtomicFile file(PathOf("print.prn"));
+  file.Write("new");
+  file.Commit();
+  std::vector<std::string> expected = kept;
+  expected.push_back("print.prn");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+}

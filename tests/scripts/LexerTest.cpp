@@ -68,7 +68,11 @@ const TLexCase LexCases[] = {
      {{KwIf, "IF"}, {KwIareg, "IAREG"}},
      "Invalid character: \">\""},
     {"HighByteIsInvalid", "A\x80", {{TkWord, "A"}}, "Invalid character: \"\x80\""},
-    {"ControlIsInvalid", "A\x01", {{TkWord, "A"}}, "Invalid character: \"\x01\""},
+    // Control characters show as their codes: a NUL would end the message.
+    {"ControlIsInvalid", "A\x01", {{TkWord, "A"}}, "Invalid character: \"\\x01\""},
+    {"NulIsInvalid", std::string("A\0B", 3), {{TkWord, "A"}}, "Invalid character: \"\\x00\""},
+    {"NulInString", std::string("'A\0B'", 5), {}, "Invalid character in string: \"\\x00\""},
+    {"EndOfFileByteAfterParameter", "&\x1A", {}, "Invalid Parameter specifier: &\\x1A: \"&\""},
     {"CommentAfterStatement",
      "DECK ; the rest\n* more\n/ and more\nLOAD",
      {{KwDeck, "DECK"}, {TkComment, ""}, {TkComment, ""}, {TkComment, ""}, {KwLoad, "LOAD"}},
@@ -143,12 +147,15 @@ TEST(Lexer, EndOfFileRepeats) {
   }
 }
 
-// An error names the line the token stands on; line ends of either kind count once.
+// An error names the line the token stands on; line ends of any kind (LF, CR LF, CR alone) count
+// once.
 TEST(Lexer, ErrorLines) {
   struct TCase {
     std::string Input;
     unsigned Line;
-  } cases[] = {{"\tX", 1}, {"DECK\n\n\tX", 3}, {"DECK\r\n\r\n  'abc", 3}, {"A\nB\nC\n$", 4}};
+  } cases[] = {
+      {"\tX", 1},        {"DECK\n\n\tX", 3},   {"DECK\r\n\r\n  'abc", 3},      {"A\nB\nC\n$", 4},
+      {"A\rB\rC\r$", 4}, {"A\r\rB\n\r\n$", 5}, {std::string("A\r'x\0'", 6), 2}};
   for (const TCase& c : cases) {
     TOCLScripter script(nullptr);
     unsigned line = 0;

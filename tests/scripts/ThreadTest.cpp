@@ -161,6 +161,55 @@ TEST_F(ScriptThreadTest, ExecNestingIsBounded) {
   EXPECT_EQ(Thread.CurrentState(), ScriptNone);
 }
 
+// The text held for the scripts that wait for an EXEC is bounded: a script that EXECs itself
+// shares one copy of its text with all its callers, and different scripts beyond the bound end
+// with a script error.
+TEST_F(ScriptThreadTest, ExecTextIsSharedAndBounded) {
+  Thread.MaxHeldText = 100000;
+  const std::string self = Folder.Name("SELF.OCL");
+  Folder.Write("SELF.OCL", "EXEC '" + self + "'\n* " + std::string(10000, 'x'));
+  Load(self);
+  std::vector<std::string> failures = Host.TakeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("Too many nested EXEC"), std::string::npos) << failures[0];
+
+  const std::string second = Folder.Name("SECOND.OCL");
+  Folder.Write("SECOND.OCL", "SWITCH B ON\n* " + std::string(60000, 'y'));
+  Load(
+      Folder.Write("FIRST.OCL", "EXEC '" + second + "' SWITCH A ON\n* " + std::string(60000, 'x')));
+  failures = Host.TakeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("would hold"), std::string::npos) << failures[0];
+  EXPECT_EQ(Switches(), std::vector<long>{}) << "neither script runs on";
+  AwaitIdle();
+}
+
+// A name is looked up as given, with ".OCL" added when it has no extension, and without regard to
+// case when no file has it exactly: EXEC upper-cases a word.
+TEST_F(ScriptThreadTest, ScriptNamesIgnoreCaseWhenTheExactNameIsMissing) {
+  Folder.Write("sub.OCL", "");
+  Folder.Write("low.ocl", "");
+  Folder.Write("PLAIN", "");
+  Folder.Write("BOTH", "");
+  Folder.Write("BOTH.OCL", "");
+  Folder.Write("Exact.OCL", "");
+  Folder.Write("EXACT.OCL", "");
+  struct TCase {
+    const char* Name;
+    const char* Found;
+  } cases[] = {
+      {"SUB", "sub.OCL"},     {"sub", "sub.OCL"},         {"LOW", "low.ocl"},
+      {"low", "low.ocl"},     {"PLAIN", "PLAIN"},         {"BOTH", "BOTH.OCL"},
+      {"Exact", "Exact.OCL"}, {"exact.ocl", "EXACT.OCL"}, {"NONE", "NONE.OCL"},
+      {"none.x", "none.x"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ScriptFileName(Folder.Name(c.Name)), Folder.Name(c.Found)) << c.Name;
+  Folder.Write("run.ocl", "SWITCH E ON");
+  Load(Folder.Write("MAIN.OCL", "EXEC '" + Folder.Name("RUN") + "'"));
+  EXPECT_EQ(Switches(), std::vector<long>{5});
+}
+
 TEST_F(ScriptThreadTest, OptionAndContinue) {
   Load(Folder.Write("O.OCL", "DISPLAY 'MOUNT TAPE' + CRLF + OPTION('DONE') + CRLF + OPTION('QUIT')"
                              "\nIF OPTNUM = 2 SWITCH B ON\nDISPLAY 'next'\nIF OPTNUM = 0 SWITCH A "

@@ -7,12 +7,24 @@
 #include "unitrecord/CardReadPunch.h"
 #include "unitrecord/Support.h"
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 std::string Blanks(size_t n) {
   return std::string(n, ' ');
 }
 std::string Line(const std::string& text) {
   return text + Blanks(132 - text.size());
+}
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class PrinterTest : public MachineTest {
@@ -182,15 +194,22 @@ TEST_F(PrinterTest, SaveWritesCrLfLinesAndKeepsThem) {
   EXPECT_EQ(Printer.LineCount(), 1u);
 }
 
+// The print goes to a temporary file beside TAVRO.PRN as it is printed; the end renames it.
 TEST_F(PrinterTest, OutputFileAtProgramEnd) {
-  Put(201, "END");
-  Request(PrinterPrint);
   std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(Files.Root());
   Files.Write("TAVRO.PRN", "old contents that are longer");
+  Put(201, "END");
+  Request(PrinterPrint);
+  const std::vector<std::string> during = Names(Files.Root());
   Printer.WriteOutputFile();
   std::filesystem::current_path(old);
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[1], "TAVRO.PRN");
+  EXPECT_EQ(during[0].rfind(".TAVRO.PRN.", 0), 0u) << during[0];
   EXPECT_EQ(Files.Read("TAVRO.PRN"), Line("END") + "\r\n");
+  EXPECT_EQ(Names(Files.Root()), std::vector<std::string>{"TAVRO.PRN"});
+  EXPECT_EQ(Printer.LineCount(), 0u) << "the print is released";
 }
 
 TEST_F(PrinterTest, TurboLeavesTheRefreshToTheTimer) {
@@ -236,4 +255,120 @@ TEST_F(PrinterTest, StorageCheckWhilePrintingOrPunchingStopsTheMachine) {
   }
   EXPECT_TRUE(Printer.PrintList().empty());
   EXPECT_TRUE(reader.Deck(DeckPunchN).empty());
+}
+
+// A device that cannot allocate what a request needs stops the machine, once: running on would
+// fail the same way at every request.
+TEST_F(PrinterTest, AllocationFailureInARequestStopsTheMachine) {
+  class TFullDevice : public TDevice {
+  public:
+    void HandleRequest(const TDeviceRequest&) override { throw std::bad_alloc(); }
+  } full;
+  TErrorBoxes boxes;
+  PrinterDevice = &full;
+  State = Running;
+  Run(1000, "2");
+  EXPECT_EQ(State.Get(), MachineCheck);
+  EXPECT_EQ(StopMessage.Get(), "Out of memory at: 1000");
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Out of memory"});
+}
+
+namespace {
+// A print of many lines as the printer makes them: line n is printed (its number, padded) when n
+// is not a multiple of 3, else empty.
+std::string SpoolLine(size_t n) {
+  if (n % 3 == 0) return {};
+  std::string line = std::to_string(n);
+  return line + Blanks(PrintLineLength - line.size());
+}
+} // namespace
+
+// Memory stays bounded however long the print: the newest lines are held, every older one is read
+// back from the file through an index that thins itself out, and the file holds every line.
+TEST(PrintSpoolTest, OlderLinesReadBackThroughABoundedIndex) {
+  struct TCase {
+    TPrintSpoolShape Shape;
+    size_t Lines;
+    size_t Stride; // of the index once the print is Lines long
+  } cases[] = {
+      {{100, 8, 4}, 20, 4},        // all in memory
+      {{100, 8, 4}, 1000, 128},    // the index halved five times
+      {{7, 16, 1}, 333, 32},       // a stride of one line to start with
+      {{50, 64, 16}, 64 * 16, 16}, // the index just full
+  };
+  for (const TCase& c : cases) {
+    TTempDir files;
+    std::string expected;
+    {
+      TPrintSpool spool(files.Path("OUT.PRN"), c.Shape);
+      for (size_t n = 0; n < c.Lines; ++n) {
+        expected += SpoolLine(n) + "\r\n";
+        // The empty lines come all three ways: alone, as a line, and after a printed line.
+        if (n % 3 == 0)
+          n % 2 == 0 ? spool.AddEmpty(1) : spool.Add({});
+        else if (n % 6 == 5 && n + 1 < c.Lines)
+          spool.Add(SpoolLine(n), 1), expected += "\r\n", ++n;
+        else
+          spool.Add(SpoolLine(n));
+      }
+      ASSERT_EQ(spool.size(), c.Lines);
+      EXPECT_LE(spool.IndexSize(), c.Shape.IndexSize);
+      EXPECT_EQ(spool.IndexSize(), (c.Lines + c.Stride - 1) / c.Stride) << c.Lines;
+      // Backwards, then forwards: each block of lines is read once per pass.
+      for (size_t n = c.Lines; n-- > 0;)
+        ASSERT_EQ(spool[n], SpoolLine(n)) << n << " of " << c.Lines;
+      for (size_t n = 0; n < c.Lines; ++n)
+        ASSERT_EQ(spool[n], SpoolLine(n)) << n << " of " << c.Lines;
+      const size_t old = c.Lines > c.Shape.TailLines ? c.Lines - c.Shape.TailLines : 0;
+      EXPECT_LE(spool.LinesReadBack(), 2 * (old + 2 * c.Stride)) << c.Lines;
+      if (old == 0) {
+        EXPECT_EQ(spool.LinesReadBack(), 0u);
+      }
+      spool.Commit();
+      EXPECT_EQ(spool.size(), 0u);
+    }
+    EXPECT_EQ(files.Read("OUT.PRN"), expected) << c.Lines;
+    EXPECT_EQ(Names(files.Root()), std::vector<std::string>{"OUT.PRN"});
+  }
+}
+
+// A reset, a save elsewhere and the end keep the print as it was, read back from the file.
+TEST(PrintSpoolTest, ClearSaveAndCommit) {
+  TTempDir files;
+  TPrintSpool spool(files.Path("OUT.PRN"), {4, 8, 2});
+  for (size_t n = 0; n < 30; ++n)
+    spool.Add("OLD");
+  spool.Clear();
+  EXPECT_EQ(spool.size(), 0u);
+  spool.Add(Line("A"), 2);
+  spool.AddEmpty(3);
+  for (size_t n = 0; n < 10; ++n)
+    spool.Add(Line(std::to_string(n)));
+  std::string expected = Line("A") + "\r\n\r\n\r\n\r\n\r\n\r\n";
+  for (size_t n = 0; n < 10; ++n)
+    expected += Line(std::to_string(n)) + "\r\n";
+  EXPECT_EQ(spool[0], Line("A"));
+  EXPECT_EQ(spool[5], "");
+  EXPECT_EQ(spool[6], Line("0"));
+  spool.SaveTo(files.Path("COPY.PRN"));
+  EXPECT_EQ(files.Read("COPY.PRN"), expected);
+  spool.Commit();
+  EXPECT_EQ(files.Read("OUT.PRN"), expected);
+}
+
+// A print file that is a device, or in a folder that cannot take it: the print is spooled
+// elsewhere, and the end writes the device or fails as a save at the end did.
+TEST(PrintSpoolTest, PrintFileThatCannotBeSpooledBeside) {
+  TTempDir files;
+  {
+    TPrintSpool spool("/dev/null");
+    spool.Add(Line("X"));
+    spool.SaveTo(files.Path("COPY.PRN"));
+    EXPECT_EQ(files.Read("COPY.PRN"), Line("X") + "\r\n");
+    spool.Commit();
+  }
+  TPrintSpool spool(files.Path("no/such/folder/OUT.PRN"));
+  spool.Add(Line("Y"));
+  EXPECT_EQ(spool[0], Line("Y"));
+  EXPECT_THAT(ErrorOf([&] { spool.Commit(); }), ::testing::HasSubstr("Cannot create file"));
 }

@@ -68,8 +68,14 @@ TEST_P(ColumnsTest, EveryColumnIsDrawnBesideTheScrollBar) {
   if (GetParam().Large) {
     EXPECT_EQ(Display->font().pointSize(), 8);
   }
-  // No processor runs here to share the list.
-  Display->Records()->push_back(std::string(static_cast<size_t>(Columns()), 'W'));
+  const std::string line(static_cast<size_t>(Columns()), 'W');
+  if (GetParam().Printer) {
+    Put(201, line);
+    SendDeviceRequest(PrinterDevice.load(), PrinterPrint);
+  } else {
+    // No processor runs here to share the list.
+    Display->Records()->push_back(line);
+  }
   Display->RefreshRecords();
   const QFontMetricsF metrics(Display->font());
   const qreal lastColumn = metrics.horizontalAdvance(QString(Columns() - 1, QLatin1Char('W')));

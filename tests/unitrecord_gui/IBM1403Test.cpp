@@ -44,7 +44,8 @@ TEST_F(PrinterFormTest, ControlsAsTheOperatorFindsThem) {
   EXPECT_EQ(Form->CBSize->text(), "Large");
   EXPECT_EQ(Form->CBSize->toolTip(), "Set display font size");
   EXPECT_EQ(Form->Printer->URMode(), URMPRN);
-  EXPECT_EQ(Form->Printer->Records(), &Form->Device().PrintList());
+  EXPECT_EQ(Form->Printer->Records(), nullptr);
+  ASSERT_NE(Form->Printer->RecordSource(), nullptr) << "the print is read in place";
   EXPECT_EQ(Form->Timer1->interval(), 250);
   EXPECT_TRUE(Form->Timer1->isActive());
   EXPECT_TRUE(QFontInfo(Form->Printer->font()).fixedPitch());
@@ -89,3 +90,23 @@ TEST_F(PrinterFormTest, WindowFollowsTheDisplayWidth) {
 }
 
 } // namespace
+
+// The window holds only the newest lines; older ones are read back from the print file, so the
+// operator can still scroll to any of them.
+TEST_F(PrinterFormTest, LinesOlderThanThoseHeldAreReadBack) {
+  Turbo = true;
+  Put(201, "FIRST");
+  Print(1);
+  Put(201, "ABCDE");
+  const int lines = static_cast<int>(TPrintSpoolShape().TailLines) + 100;
+  Print(lines);
+  Form->Timer1Timer();
+  EXPECT_EQ(Count(), std::to_string(lines + 1));
+  const TRecordSource& source = *Form->Printer->RecordSource();
+  std::lock_guard guard(Form->Device().Lock());
+  EXPECT_EQ(source.Count(), static_cast<size_t>(lines) + 1);
+  EXPECT_EQ(source.Record(0), "FIRST" + std::string(127, ' '));
+  EXPECT_EQ(source.Record(1), Line);
+  EXPECT_EQ(source.Record(static_cast<size_t>(lines)), Line);
+  EXPECT_GT(Form->Device().Print().LinesReadBack(), 0u);
+}
