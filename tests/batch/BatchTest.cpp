@@ -320,7 +320,9 @@ TEST_F(BatchTest, EveryRunInLittleMemoryEndsWithADocumentedStatus) {
   for (rlim_t megabytes : {4, 8, 12, 16, 24, 40}) {
     for (const char* deck : {"PRINTLOOP.CRD", "PUNCHLOOP.CRD"}) {
       TRun run = Tavro({"--batch", "--timeout", "1", Deck(deck)}, megabytes << 20);
-      EXPECT_TRUE(run.Status == 1 || run.Status == 3)
+      // In the least memory the deck itself may not load: a file that cannot be used (2).
+      EXPECT_TRUE(run.Status == 1 || run.Status == 3 ||
+                  (run.Status == 2 && Contains(run.Errors, "Not enough memory for the deck")))
           << deck << " in " << megabytes << " MB: " << run.Status << " " << run.Errors;
       EXPECT_FALSE(run.Errors.empty()) << deck << " in " << megabytes << " MB";
       EXPECT_LT(run.Errors.size(), 1000u) << deck << " in " << megabytes << " MB";
