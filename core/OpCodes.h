@@ -128,7 +128,9 @@ inline constexpr TExecuteTable CheckedExecuteTable = [] {
     table[code] = OpCodeTable[code].Execute;
   return table;
 }();
-inline constexpr TExecuteTable FastExecuteTable = [] {
+// Made at start-up, not at compile time: with the undefined-behaviour sanitizer a function
+// pointer's test for null is no constant expression.
+inline const TExecuteTable FastExecuteTable = [] {
   TExecuteTable table{};
   for (unsigned code = 0; code < 64; ++code)
     table[code] = OpCodeTable[code].Fast ? OpCodeTable[code].Fast : OpCodeTable[code].Execute;
@@ -136,7 +138,7 @@ inline constexpr TExecuteTable FastExecuteTable = [] {
 }();
 
 // The fast routine for an op code in a form of the given length.
-constexpr void (*FastFormRoutine(unsigned op, unsigned length))() {
+inline void (*FastFormRoutine(unsigned op, unsigned length))() {
   const TOpCode& row = OpCodeTable[op];
   if (row.FastByLength != nullptr && length < row.FastByLength->size() &&
       (*row.FastByLength)[length] != nullptr)
