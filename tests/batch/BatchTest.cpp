@@ -223,6 +223,9 @@ TEST_F(BatchTest, BadCommandLinesAndMissingFilesEndWithTwo) {
 // space allowed here, 100 MB), then refused naming the file: a message and status 2, not a read
 // until killed.
 TEST_F(BatchTest, ATapeWithNoEndIsRefused) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
   QProcess process;
   Start(process,
         {"-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", TAVRO_BIN, "--batch", "--tape",
@@ -240,6 +243,9 @@ TEST_F(BatchTest, ATapeWithNoEndIsRefused) {
 // A deck larger than the memory allowed (30 MB of address space for a deck of 32 MB) ends the run
 // with a message naming the deck and status 2, not an abort.
 TEST_F(BatchTest, ADeckLargerThanMemoryIsTold) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
   {
     QFile halt(Deck("HALT.CRD"));
     ASSERT_TRUE(halt.open(QIODevice::ReadOnly));
