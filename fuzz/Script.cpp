@@ -3,7 +3,6 @@
 // the file, never a crash or a hang; an error names a line of the file.
 #include "scripts/OCLScripter.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -12,8 +11,13 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// A line ends at LF, at CR LF or at a CR alone, as the script reader counts them.
 unsigned LineCount(const std::string& text) {
-  return 1 + static_cast<unsigned>(std::count(text.begin(), text.end(), '\n'));
+  unsigned lines = 1;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++lines;
+  return lines;
 }
 } // namespace
 
